@@ -1,0 +1,16 @@
+#include "VT.h"
+
+#include "M.h"
+#include "T.h"
+
+static const STR_TabDescriptor kStrTabDescriptors[] = {
+	{0, &STRp_G_STRs, STRp_G_STRtab},
+	{0, &Mp_G_STRs, Mp_G_STRtab},
+	{0, &Tp_G_STRs, Tp_G_STRtab},
+	{0, nullptr, nullptr},
+};
+
+const STR_TabDescriptor *VT_GetStrTabDescriptors(void)
+{
+	return kStrTabDescriptors;
+}
