@@ -1,12 +1,14 @@
 #include "VT.h"
 
 #include "M.h"
+#include "RND.h"
 #include "T.h"
 
 static const STR_TabDescriptor kStrTabDescriptors[] = {
 	{0, &STRp_G_STRs, STRp_G_STRtab},
 	{0, &Mp_G_STRs, Mp_G_STRtab},
 	{0, &Tp_G_STRs, Tp_G_STRtab},
+	{0, &RNDp_G_STRs, RNDp_G_STRtab},
 	{0, nullptr, nullptr},
 };
 
