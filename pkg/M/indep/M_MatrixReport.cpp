@@ -1,0 +1,19 @@
+#include "M/indep/Mp_Matrix.h"
+
+#include <cstdio>
+
+#include "U.h"
+
+ErrCode Mp_ReportMatrixError(ErrCode code, int32_t site, const char *text)
+{
+	Up_ReportErrString(VT_LOC(VT_PkgM, site), U_SevError, text);
+	return code;
+}
+
+ErrCode Mp_MatrixBadParam(const char *function)
+{
+	char text[96];
+	std::snprintf(text, sizeof text, "%s: ", function);
+	Up_ReportPkgErrString(VT_LOC(VT_PkgM, Mp_SiteMatrixBadParam), U_SevError, VT_ErrBadParam, text);
+	return VT_ErrBadParam;
+}
