@@ -8,9 +8,12 @@
  * presenter), writes it to the log file and passes it to the log callback, as the interaction mask
  * allows for its severity. Callers pass the returned code upward without reporting again.
  *
- * Every U entry point other than U_Birth first validates the U globals: without them it shows
- * "null internal structures." and answers 0x1701; with a damaged record it shows "Internal
- * structures damaged.", sets the die flag and answers 2.
+ * Every U entry point that uses the U globals (the accessors, reporting, deferred reporting,
+ * U_Die, U_Death) first validates them: without them it shows "null internal structures." and
+ * answers 0x1701; with a damaged record it shows "Internal structures damaged.", sets the die flag
+ * and answers 2. These dialogs go straight to the message box, whatever the interaction mask.
+ * Message lookup, templates, number formatting and fault injection keep no state in the globals
+ * and work before U_Birth.
  */
 #ifndef U_H
 #define U_H
@@ -35,88 +38,173 @@ VT_EXPORT int32_t U_PkgObjectVersion(void);
 VT_EXPORT ErrCode U_CheckVersions(LocCode loc, int32_t expectedMajor);
 
 /* Starts the package: allocates the globals and the tracked-memory table, installs the
- * allocation-failure handler of operator new. clientName (truncated to 30 characters) titles
- * dialogs and prefixes messages. flags: reserved, pass 0. Out of memory: fatal dialog, 4. */
+ * allocation-failure handler of operator new (which reports "unable to allocate 0 bytes" -- a
+ * new-handler is not told the size -- and throws std::bad_alloc), and reads the locale's decimal
+ * and thousands characters. clientName (truncated to 30 characters; null = "") titles dialogs and
+ * prefixes messages. flags: reserved, pass 0. Out of memory: fatal dialog, 4. Already born:
+ * reports and answers 12. */
 VT_EXPORT ErrCode U_Birth(const char *clientName, int32_t flags);
 /* Reports leaked tracked memory (when enabled), frees the globals and restores operator new's
- * previous failure handler. */
+ * previous failure handler. Not born: shows "multiple or corrupted death." and answers 11. */
 VT_EXPORT ErrCode U_Death(void);
 /* The die flag (set by a fatal report or detected damage); 1 with two beeps when U is not alive. */
 VT_EXPORT int32_t U_Die(void);
 
-/* Formats a packed product version (major bits 19-21, minor 15-18, bug-fix 11-14, stage 9-10,
- * build 0-8, architecture 22-25, bit 31 a trailing 0xBC byte) into text, which must hold 64 bytes. */
+/* Formats a packed product version into text, which must hold U_ASCII_VERSION_SIZE bytes:
+ * "major.minor" (bits 19-21, 15-18), ".bugfix" when bits 11-14 are non-zero, "x<build>" (build in
+ * bits 0-8) unless the stage (bits 9-10) is 3 (release), the byte 0xBC when bit 31 is set, and
+ * " (<architecture>)" when bits 22-25 are non-zero (1 "Macintosh" .. 10 "Power Macintosh",
+ * above: "unknown"). Example: 0x80001 -> "1.0x1". */
+#define U_ASCII_VERSION_SIZE 64
 VT_EXPORT ErrCode U_AsciiVersion(int32_t version, char *text);
-/* The packed product version of this library, for U_AsciiVersion. */
+/* The packed product version of this library (1.0, stage 0, build 1), for U_AsciiVersion. */
 VT_EXPORT int32_t U_LibraryVersion(void);
 
-/* ---- accessors of the U globals ---------------------------------------------------------------- */
+/* ---- accessors of the U globals ----------------------------------------------------------------
+ * Each validates the globals first (0x1701 / 2 as above). A null output pointer is a bad
+ * parameter: reported, 3. */
 
+/* Receives every logged report: loc, its severity bit and the report's line (client name, label
+ * and text, as in the log file, without the location). A non-zero answer becomes the report's
+ * result when nothing else failed. Reports made from inside the callback are dropped. */
 typedef ErrCode (*U_LogCallback)(void *refcon, LocCode loc, int32_t severity, const char *text);
 
-VT_EXPORT ErrCode U_GetName(char *name31);  /* the client name, 31 bytes with the terminator */
+#define U_NAME_SIZE 31
+VT_EXPORT ErrCode U_GetName(char *name);  /* the client name: U_NAME_SIZE bytes with the terminator */
+/* Reports issued since U_Birth (U_DeferredReportingEnd(false) takes back those of its span). */
 VT_EXPORT ErrCode U_GetHowManyErrors(int32_t *count);
+/* The log file (null: none); the stream stays the caller's, U never closes it. Each logged report
+ * is written as "<line> <location>\n" and flushed. */
 VT_EXPORT ErrCode U_SetLoggingOutput(FILE *log);
 VT_EXPORT ErrCode U_GetLoggingOutput(FILE **log);
+/* fn null: no callback. Get: either output may be null. */
 VT_EXPORT ErrCode U_SetLoggingCallback(U_LogCallback fn, void *refcon);
 VT_EXPORT ErrCode U_GetLoggingCallback(U_LogCallback *fn, void **refcon);
+/* A value kept for callers: set 1 around an operation whose failures the caller handles itself,
+ * then restore the old value. oldValue may be null. */
 VT_EXPORT ErrCode U_SetFailAttitude(int32_t newValue, int32_t *oldValue);
 VT_EXPORT ErrCode U_GetFailAttitude(int32_t *value);
-/* Interaction mask: low 16 bits = severities shown in a dialog, high 16 bits = severities logged. */
+/* Interaction mask: bit s of the low 16 bits shows reports of severity s in a dialog, bit s of the
+ * high 16 bits logs them (log file and log callback). The default shows 1, 2, 4, 8 and 16 and logs
+ * everything but 64. */
 #define U_DEFAULT_INTERACT 0xFFBFFF9Fu
 VT_EXPORT ErrCode Up_SetInteract(uint32_t mask);
 VT_EXPORT ErrCode Up_GetInteract(uint32_t *mask);
 
-/* ---- reporting --------------------------------------------------------------------------------- */
+/* ---- reporting ----------------------------------------------------------------------------------
+ * A report's line is "<client name><label>: <text>" (labels: severity 2 none, 4 " warning",
+ * 8 " error", 16 " can't continue" -- which also sets the die flag --, 64 " debug info", others
+ * " invalid severity code"); severity 1 is the text alone and 32 the text after two spaces. The
+ * line is kept within 240 characters. The dialog shows the line and, except for severity 1, a
+ * blank line and the location "( <package id> :: <site> )"; its title is the client name and its
+ * icon follows the severity (none for 1, warning for 4, error for 8 and 16, information else). */
 
 #define U_BUFFER_SIZE 512
+#define U_LINE_MAX 240
 /* The text of the report being built or last made, and its platform code (0 if none). */
 VT_EXPORT extern char Up_G_buffer[U_BUFFER_SIZE];
 VT_EXPORT extern int32_t Up_G_err_buf;
 
-/* Reports the text in Up_G_buffer with one severity bit at loc. Nested reports are dropped. */
+/* Reports the text in Up_G_buffer with one severity bit at loc: counts it, logs it and shows it as
+ * the mask allows. A report made while another is in progress (from the log callback or the
+ * dialog) is dropped and answers 0. Answers 0, or the first failure of the log file (ioErr), the
+ * log callback or the dialog; 0x1701 / 2 when the globals are missing or damaged (then the text
+ * is shown directly as "Error reporting error: <text>" or "Internal structures damaged."). */
 VT_EXPORT ErrCode Up_ReportError(LocCode loc, int32_t severity);
+/* Puts text (null = "") in Up_G_buffer, with platform code 0, and reports it. */
 VT_EXPORT ErrCode Up_ReportErrString(LocCode loc, int32_t severity, const char *text);
-/* Appends the platform text of platformCode and reports; answers platformCode (nothing for 0). */
+/* Reports text with the platform phrase of platformCode appended ("text -- phrase (code)." or
+ * "text (code)."); answers platformCode. platformCode 0: nothing happens, 0. */
 VT_EXPORT ErrCode Up_ReportSyserrString(LocCode loc, int32_t severity, int32_t platformCode,
                                         const char *text);
-/* Appends the English text of code (or its hexadecimal form) and reports; answers code. */
+/* Reports text with the English text of code appended ("text -- english." or "text (hex)."),
+ * answers code. code 0: nothing happens, 0. */
 VT_EXPORT ErrCode Up_ReportPkgErrString(LocCode loc, int32_t severity, ErrCode code,
                                         const char *text);
-/* Rewrite Up_G_buffer with a platform / result-code text appended. */
+/* Rewrite Up_G_buffer (one trailing period removed) with a platform / result-code text appended. */
 VT_EXPORT void Up_SysEnglishError(int32_t platformCode);
 VT_EXPORT void Up_PkgEnglishError(ErrCode code);
-/* "Verification failure: detail {message}" or "internal verification failure, sorry! {message}";
- * a null message becomes the line number. Severity 8. */
+/* Reports "Verification failure: <detail> {<message>}", or without detail "internal verification
+ * failure, sorry! {<message>}"; a null message becomes the line number. Severity 8; answers the
+ * report's result. */
 VT_EXPORT ErrCode U_ReportFailedVerification(LocCode loc, int32_t line, const char *detail,
                                              const char *message);
-/* Reports a failed assertion with every dialog bit forced on; answers 0. */
+/* Reports a failed assertion at location 0, severity 8, with every dialog bit forced on for that
+ * report; answers 0. */
 VT_EXPORT ErrCode Up_AssertFailed(const char *expression, const char *file, int32_t line);
 #define U_ASSERT(expr) ((expr) ? (void)0 : (void)Up_AssertFailed(#expr, __FILE__, __LINE__))
 
-/* Copies the last report; any output may be null. text must hold U_BUFFER_SIZE bytes. */
+/* Copies the last report's text, severity, location and platform code; any output may be null.
+ * text must hold U_BUFFER_SIZE bytes. */
 VT_EXPORT ErrCode U_GetLastError(char *text, int16_t *severity, LocCode *loc, int32_t *platformCode);
 
-/* Deferred reporting: Start saves the error count and the mask in state and sets tempMask
- * (16: only fatal reports show). End(false) forgets the reports made meanwhile; End(true)
- * re-reports the last of them (or fallbackText) after restoring the mask. */
+/* Deferred reporting, for an operation whose failures are shown once at its end, if at all.
+ * Start saves the error count and the mask in state (the third word is cleared) and sets tempMask
+ * (callers pass 16: only fatal reports show meanwhile). End restores the mask; with reportNow
+ * false it also restores the error count (the reports made meanwhile are forgotten); with
+ * reportNow true and reports made meanwhile it reports the last of them again (its text, severity
+ * and location), or fallbackText (null: "missing deferred error information.") when that text is
+ * empty. Answers the result of fetching the last report. Null state: 3. */
 VT_EXPORT ErrCode U_DeferredReportingStart(uint32_t tempMask, int32_t state[3]);
 VT_EXPORT ErrCode U_DeferredReportingEnd(int32_t reportNow, const char *fallbackText,
                                          int32_t state[3]);
 
-/* Fills a message template: "^k" takes a string argument, "^Lk" an int32_t, "^Fk" a double, for
- * k = 1..9 in order, stopping at the first k without a tag. maxLen 0 = no limit, else the result
- * is cut to maxLen - 1 characters without splitting a double-byte character. */
+/* Fills a message template: "^k" takes a string argument (null = ""), "^Lk" an int32_t, "^Fk" a
+ * double (formatted with six decimals, trailing zeros trimmed, the locale's characters applied),
+ * for k = 1..9 in order, stopping at the first k without a tag. Only the first occurrence of a tag
+ * is replaced, and tags inside substituted arguments are left alone. The work is done in
+ * U_SUBSTRING_WORK_SIZE bytes (longer results are cut). maxLen 0 = no limit (dst must then hold
+ * U_SUBSTRING_WORK_SIZE bytes), else the result is cut to maxLen - 1 characters without splitting
+ * a double-byte character. Null dst or template, negative maxLen: 3 (dst "" when it exists). */
+#define U_SUBSTRING_WORK_SIZE 1024
 VT_EXPORT ErrCode U_SubString(char *dst, int32_t maxLen, const char *templateText, ...);
-/* Cuts text to at most length bytes without splitting a double-byte character. */
+/* Cuts text to at most length bytes, one less when the cut would split a double-byte character.
+ * Null text or negative length: 3. */
 VT_EXPORT ErrCode U_TruncateString(int32_t length, char *text);
 
-/* English texts of result codes (null when there is none) and of platform codes ("" if none). */
+/* ---- number formatting --------------------------------------------------------------------------
+ * The locale's decimal and thousands characters are read at U_Birth (and on first use before it):
+ * each is taken only when the locale gives exactly one character; otherwise '.' and ','. When the
+ * thousands default would equal the locale's decimal character, it is a space. */
+
+/* Flags of U_FormatNum. */
+enum {
+	U_NumKeepDotComma = 1,  /* keep '.' and ',' instead of the locale's characters */
+	U_NumPadSpaces = 2,     /* pad the integer part with spaces instead of zeros */
+	U_NumTrimZeros = 4,     /* remove trailing zeros after the point, then a bare point */
+	U_NumGroup = 8,         /* group integer digits by three with ',' */
+	U_NumPlusSign = 16,     /* "+" before non-negative numbers */
+	U_NumSpaceSign = 32     /* a space before non-negative numbers (without U_NumPlusSign) */
+};
+#define U_NUM_TEXT_SIZE 80       /* text of U_FormatNum, with the terminator */
+#define U_NUM_MAX_WIDTH 32       /* largest minimum integer width of U_FormatNum */
+
+/* Formats value with decimals digits after the point ("%1.*f"), the integer part padded on the
+ * left to width characters; a form of 24 characters or more is printed with "%e" instead (no
+ * padding, grouping or trimming; likewise "inf" and "nan"). 0 and NaN count as non-negative.
+ * text must hold U_NUM_TEXT_SIZE bytes. Null text, width outside 0..U_NUM_MAX_WIDTH or negative
+ * decimals: 3 and text "". */
+VT_EXPORT ErrCode U_FormatNum(double value, uint8_t flags, int32_t width, int32_t decimals,
+                              char *text);
+/* In place: '.' before a digit becomes the locale's decimal character and ',' before a digit its
+ * thousands character (single-byte characters only). Null text: 3. */
+VT_EXPORT ErrCode U_InternationalizeNum(char *text);
+/* In place, the reverse: the locale's decimal character before a digit becomes '.', its thousands
+ * character before a digit ','; then, in a double-byte script, full-width digits, signs and
+ * punctuation (lead bytes 0x81 and 0x82) become their ASCII forms and other characters with those
+ * lead bytes '@'. Null text: 3. */
+VT_EXPORT ErrCode U_DeInternationalizeNum(char *text);
+VT_EXPORT char U_DecimalChar(void);
+VT_EXPORT char U_ThousandsChar(void);
+
+/* English texts of result codes and of platform codes ("" when there is none). */
 VT_EXPORT const char *U_GetErrEnglish(ErrCode code);
 VT_EXPORT const char *U_GetSysEnglish(int32_t platformCode);
 
 /* U's own message table, indices 0..116 ("unknown string" beyond). A string callback, when
- * installed, is asked first; a non-null answer wins. */
+ * installed, is asked first with every index; a non-null answer wins (so a client can translate
+ * U's texts). The table holds the platform phrases of U_GetSysEnglish at 15-39, 72-89 and 95-103
+ * and the result-code texts at 40-50. fn null removes the callback. */
 #define U_MESSAGE_COUNT 117
 typedef const char *(*U_StringCallback)(void *refcon, int32_t index);
 VT_EXPORT ErrCode U_SetStringCallback(U_StringCallback fn, void *refcon);
@@ -129,7 +217,8 @@ VT_EXPORT const char *U_GetMessage(int32_t index);
 typedef int32_t (*U_RandErrFilter)(int32_t a, int32_t b, void *refcon);
 VT_EXPORT ErrCode U_SetRandErrFilter(U_RandErrFilter fn, void *refcon);
 VT_EXPORT int32_t U_RandErr(int32_t a, int32_t b);
-/* Fails with probability threshold / 32768, threshold passed as the refcon. */
+/* Fails with probability threshold / 32768 (threshold passed as the refcon, an integer cast to a
+ * pointer), drawing from EMUL_Random. */
 VT_EXPORT int32_t U_StandardRandErrFilter(int32_t a, int32_t b, void *threshold);
 
 /* ---- handle memory ------------------------------------------------------------------------------
