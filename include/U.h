@@ -222,13 +222,21 @@ VT_EXPORT int32_t U_RandErr(int32_t a, int32_t b);
 VT_EXPORT int32_t U_StandardRandErrFilter(int32_t a, int32_t b, void *threshold);
 
 /* ---- handle memory ------------------------------------------------------------------------------
- * Sizes come as 64-bit numbers split into low and high halves; 2^31 bytes or more are refused.
- * Named forms report "not enough memory to create <name>..." at loc on failure; Quiet forms don't.
- * Every allocation consults U_RandErr(loc, size) first. */
+ * Handles are relocatable blocks of the platform layer (EMUL.h): lock one before keeping *h across
+ * anything that may allocate. Pointers are fixed blocks.
+ *
+ * Sizes come as 64-bit numbers split into low and high halves; 2^31 bytes or more are refused
+ * before allocating. Every allocation first asks U_RandErr(loc, (int32_t)sizeLow) (the Quiet forms
+ * with loc 0), so a test can make any allocation fail. The named forms report a failure as
+ * "not enough memory to create <name>.\n(<n>K requested, <m>K available)" with severity 2 at loc
+ * (a refused size as a request of 0x7FFFFFFF bytes; "available" is the room under the maximum
+ * usage limit, or what the system says is available when no limit is set); the Quiet forms report
+ * nothing. The allocation functions answer the block or null. They work before U_Birth; only
+ * their reports need U alive. */
 
 VT_EXPORT Handle U_AllocateHandle(LocCode loc, const char *name, uint32_t sizeLow, uint32_t sizeHigh);
 VT_EXPORT Handle U_AllocateHandleClear(LocCode loc, const char *name, uint32_t sizeLow,
-                                       uint32_t sizeHigh);
+                                       uint32_t sizeHigh);  /* contents zeroed */
 VT_EXPORT Handle U_AllocateHandleQuiet(uint32_t sizeLow, uint32_t sizeHigh);
 VT_EXPORT Handle U_AllocateHandleClearQuiet(uint32_t sizeLow, uint32_t sizeHigh);
 VT_EXPORT Ptr U_AllocatePtr(LocCode loc, const char *name, uint32_t sizeLow, uint32_t sizeHigh);
@@ -236,95 +244,191 @@ VT_EXPORT Ptr U_AllocatePtrClear(LocCode loc, const char *name, uint32_t sizeLow
 VT_EXPORT Ptr U_AllocatePtrQuiet(uint32_t sizeLow, uint32_t sizeHigh);
 VT_EXPORT Ptr U_AllocatePtrClearQuiet(uint32_t sizeLow, uint32_t sizeHigh);
 
+/* Free a block; answer the platform error (nilHandleErr for null, memWZErr for a block that is not
+ * live or, for a handle, is a resource), without reporting. */
 VT_EXPORT ErrCode U_FreeHandle(Handle h);
 VT_EXPORT ErrCode U_FreePtr(Ptr p);
+/* The size of h's contents (0 for an emptied handle). A null h reports "getting size of handle --
+ * a bad parameter was passed." (severity 8, location (23 << 16) | 0x17) and answers 3; a handle
+ * that is not live reports the platform error and answers it. size is 0 on failure. */
 VT_EXPORT ErrCode U_GetHandleSize(Handle h, int32_t *size);
+/* Resizes *h (which keeps its identity; its contents may move unless locked). *h null: a new
+ * handle is allocated, as U_AllocateHandle would. A refused size reports the 0x7FFFFFFF-byte
+ * request and answers memFullErr (-108); running out of memory reports the allocation failure and
+ * answers 4; other platform errors (a locked block that cannot grow: memLockedErr, a handle that
+ * is not live or was emptied) are reported as "resizing block" with severity 2 and answered. */
 VT_EXPORT ErrCode U_ResizeHandle(LocCode loc, uint32_t sizeLow, uint32_t sizeHigh, const char *name,
                                  Handle *h);
+/* Allocates a new fixed block (a named allocation), copies what fits of the old contents, frees
+ * the old block and stores the new one in *p (*p null: just allocates). On failure *p is left as it
+ * was: 4 (memFullErr for a refused size), or a platform error for an *p this layer did not hand out
+ * ("resizing pointer", severity 2). */
 VT_EXPORT ErrCode U_ResizePtr(LocCode loc, uint32_t sizeLow, uint32_t sizeHigh, const char *name,
                               Ptr *p);
+/* Gives an emptied handle (or an unlocked live one) new, uninitialised contents of size bytes. A
+ * null or dead handle or a negative size reports the verification failure "U_ReallocateHandle:
+ * bad parameter." and answers 3; a failure reports "Unable to reallocate <name>" with the platform
+ * error (severity 2) and answers 4 when memory ran out, else the platform error (memLockedErr for a
+ * locked live block). */
 VT_EXPORT ErrCode U_ReallocateHandle(int32_t size, const char *name, Handle h);
+/* Frees the contents of a handle, keeping the handle (*h becomes null). Null: the verification
+ * failure "U_EmptyHandle: Bad parameter.", 3. A locked block is not emptied: "Failure to empty
+ * handle" with the platform error (severity 8), answered. */
 VT_EXPORT ErrCode U_EmptyHandle(Handle h);
+/* A new handle (named allocation at (23 << 16) | 0x1C) with a copy of h's contents; *copy null on
+ * failure (4, or 3 / the platform error for a null, dead or emptied h, reported). */
 VT_EXPORT ErrCode U_DuplicateHandle(Handle h, const char *name, Handle *copy);
+/* Exchanges the contents of two handles of equal size. Different sizes report "swapping handle
+ * data -- a bad parameter was passed." (severity 8) and answer 3; so does a handle that is not
+ * live. */
 VT_EXPORT ErrCode U_SwapHandleData(Handle a, Handle b);
+/* Detaches a resource handle from its file: it becomes an ordinary handle the caller frees. Not a
+ * resource: "detaching resource" reported with the platform error (resNotFound), answered. */
 VT_EXPORT ErrCode U_DetachResource(Handle h);
 
+/* A callback kept for clients (U itself never calls it). Get: either output may be null. */
 typedef void (*U_AllocCallback)(void *refcon);
 VT_EXPORT ErrCode U_SetAllocCallback(U_AllocCallback fn, void *refcon);
 VT_EXPORT ErrCode U_GetAllocCallback(U_AllocCallback *fn, void **refcon);
 
-/* The global byte account (saturating at both ends). */
+/* The global byte account, an unsigned 32-bit counter that clients adjust: a positive delta that
+ * would wrap leaves it unchanged; a negative delta larger than it sets it to 0. */
 VT_EXPORT ErrCode U_AccountAllocation(int32_t delta);
 VT_EXPORT uint32_t U_GetAccountedBytes(void);
 
-/* ---- tracked ("hog") memory -------------------------------------------------------------------- */
+/* ---- tracked ("hog") memory ---------------------------------------------------------------------
+ * A client registers a hog (a named owner) and allocates hog handles for it; U counts each hog's
+ * live handles and bytes and, when hog reporting is on, reports the hogs that still hold memory at
+ * U_Death ("Tracked Memory leaks detected", severity 4, location (23 << 16) | 0x26). The table is
+ * made at U_Birth: these operations need U alive (0x1701 otherwise). A hog identifier that was not
+ * handed out by U_RegisterHog reports "bad tracked memory ID" (severity 8) and answers 2; a null
+ * output or a handle that is not a live hog handle is a bad parameter (reported, 3). The byte
+ * counts are kept modulo 2^32. */
 
 typedef int32_t U_HogID;
 enum { U_HogClear = 1, U_HogQuiet = 2 };
 
+/* Registers a hog under a copy of name; *hog is 0 on failure (4 when memory runs out). */
 VT_EXPORT ErrCode U_RegisterHog(const char *name, U_HogID *hog);
+/* A hog handle of size client bytes (flags: U_HogClear zeroes them, U_HogQuiet allocates without
+ * reporting); it starts unlocked. *out null on failure (4 when memory runs out). */
 VT_EXPORT ErrCode U_NewHogHandle(U_HogID hog, LocCode loc, const char *name, uint32_t sizeLow,
                                  uint32_t sizeHigh, int32_t flags, Handle *out);
 VT_EXPORT ErrCode U_FreeHogHandle(Handle h);
+/* Hog locks nest: the first locks the handle; *data is the address of the client bytes. */
 VT_EXPORT ErrCode U_LockHogHandle(Handle h, void **data);
+/* Undoes one U_LockHogHandle; the last one unlocks the handle. Extra unlocks keep the count at 0
+ * (and leave locks taken with HLock alone). */
 VT_EXPORT ErrCode U_UnlockHogHandle(Handle h);
+/* The client bytes of a hog handle. */
 VT_EXPORT ErrCode U_GetHogHandleSize(Handle h, uint64_t *size);
+/* Resizes the client bytes; a hog-locked handle is refused with "Cannot resize a locked handle."
+ * (severity 8 at loc) and 1. Other failures as U_ResizeHandle. */
 VT_EXPORT ErrCode U_ResizeHogHandle(Handle h, uint64_t newSize, LocCode loc, const char *name);
+/* The live handles and bytes of a hog. */
 VT_EXPORT ErrCode U_GetHogStats(U_HogID hog, int32_t *handleCount, uint64_t *bytes);
+/* Turns the leak report at U_Death on or off (off after every U_Death). */
 VT_EXPORT ErrCode U_SetHogReportingOn(int32_t on);
+/* Copies between a hog handle's client bytes and an ordinary handle (allocation name "conversion
+ * handle"); *out null on failure. */
 VT_EXPORT ErrCode U_NewHandleFromHogHandle(Handle hogHandle, Handle *out);
 VT_EXPORT ErrCode U_NewHogHandleFromHandle(U_HogID hog, Handle h, Handle *out);
 
-/* ---- memory policy ----------------------------------------------------------------------------- */
+/* ---- memory policy ------------------------------------------------------------------------------
+ * The limits and purging are the platform layer's (EMUL.h): an allocation that would take the
+ * bytes held in handles and pointers above the maximum first asks the purge-request callback,
+ * then purges purgeable handles, and fails only when that is not enough. */
 
-#define U_DEFAULT_MIN_MEM_USAGE 0x1400000ull
-#define U_DEFAULT_MAX_MEM_USAGE 0x3C00000ull
+#define U_DEFAULT_MIN_MEM_USAGE 0x1400000ull  /* 20 MB */
+#define U_DEFAULT_MAX_MEM_USAGE 0x3C00000ull  /* 60 MB */
 
+/* Sets the limits in bytes: a maximum below the minimum is raised to it; a maximum of 0x7FF00000
+ * or more becomes 0x7FF00000; a minimum above maximum - 1 MB is lowered to that (to 0 when the
+ * maximum is below 1 MB). From then on the maximum is enforced. */
 VT_EXPORT ErrCode U_SetMemUsageLimits(uint32_t minLow, uint32_t minHigh, uint32_t maxLow,
                                       uint32_t maxHigh);
+/* The limits set, or the defaults above while none are. */
 VT_EXPORT ErrCode U_GetMemUsageLimits(uint64_t *minimum, uint64_t *maximum);
 
-/* Selectors of U_GetMemoryStat. */
+/* Selectors of U_GetMemoryStat (all in bytes). */
 enum {
-	U_MemStatPhysical = 0,      /* physical memory of the machine */
-	U_MemStatAvailable = 1,     /* what the system says is available */
-	U_MemStatAllocated = 2,     /* bytes held in handles and pointers */
-	U_MemStatAccounted = 3,     /* the global byte account */
-	U_MemStatTrackedObjects = 4 /* bytes of tracked objects */
+	U_MemStatPhysical = 0,       /* physical memory of the machine */
+	U_MemStatAvailable = 1,      /* what the system says is available */
+	U_MemStatAllocated = 2,      /* held in handles and pointers */
+	U_MemStatAccounted = 3,      /* the global byte account (U_AccountAllocation) */
+	U_MemStatTrackedObjects = 4, /* held by U_MemTrackedObject instances */
+	U_MemStatPurgeable = 5       /* in purgeable handles that are neither locked nor emptied */
 };
+/* Unknown selector: a bad parameter (reported, 3), value 0. */
 VT_EXPORT ErrCode U_GetMemoryStat(int32_t which, uint64_t *value);
+/* The most the process should hold: the maximum usage limit when one is set, else the physical
+ * memory. */
 VT_EXPORT ErrCode U_GetNonVMProcessLimit(uint64_t *limit);
+/* Always 1: the platform pages memory. */
 VT_EXPORT int32_t U_IsRealVMSystem(void);
+/* *reached = 1 when the bytes that purging cannot free (held in handles and pointers minus
+ * U_MemStatPurgeable) have reached the maximum limit (U_GetMemUsageLimits), so that only the
+ * purge-request callback can still make room. */
 VT_EXPORT ErrCode U_CheckRAMPurgeLimit(int32_t *reached);
+/* Proactive pre-purging: while on, an allocation that would go above the minimum limit first
+ * purges purgeable handles to stay at the minimum (it never fails because of the minimum). */
 VT_EXPORT ErrCode U_EnableProactivePrePurging(void);
 VT_EXPORT ErrCode U_DisableProactivePrePurging(void);
+/* Frees memory (purge-request callback, then purgeable handles) as far as needed for bytesWanted
+ * more bytes to fit under the maximum limit, and returns free heap memory to the system;
+ * *bytesFreed (may be null) receives the bytes freed. */
 VT_EXPORT ErrCode U_CompactMem(uint64_t bytesWanted, uint64_t *bytesFreed);
+/* Frees bytesWanted bytes if it can (callback, then purgeable handles, least recently allocated
+ * first), limit or not, and returns free heap memory to the system. */
 VT_EXPORT ErrCode U_PurgeHandlesAndCompact(uint64_t bytesWanted);
+/* Asked for bytesNeeded when an allocation cannot be satisfied even after purging; answers the
+ * bytes it freed (the allocation is then retried). Null removes it. */
 typedef int64_t (*U_GrowZoneProc)(int64_t bytesNeeded);
 VT_EXPORT ErrCode U_SetGrowZonePointer(U_GrowZoneProc proc);
+/* Seconds a compaction may take: 60 or more, and NaN, are kept as 60; a negative value as 0. */
 VT_EXPORT ErrCode U_SetMaxHeapCompactionTime(double seconds);
 VT_EXPORT ErrCode U_GetMaxHeapCompactionTime(double *seconds);
+/* Marks a handle purgeable (HPurge); a handle that is not live is reported (severity 8). */
 VT_EXPORT ErrCode U_HPurge(Handle h);
 
+/* The hook the frame cache installs to be asked to free memory: it should free at least
+ * bytesWanted bytes if it can and store what it freed. fn null removes it. Get: both outputs
+ * required. */
 typedef ErrCode (*U_PurgeRequestFunc)(void *refcon, uint64_t bytesWanted, uint64_t *bytesFreed);
 VT_EXPORT ErrCode U_SetPurgeRequestCallback(U_PurgeRequestFunc fn, void *refcon);
 VT_EXPORT ErrCode U_GetPurgeRequestCallback(U_PurgeRequestFunc *fn, void **refcon);
 
-/* ---- semaphores -------------------------------------------------------------------------------- */
+/* ---- semaphores ---------------------------------------------------------------------------------
+ * Counting semaphores for the shell's threads (the only operations of U meant for use from more
+ * than one thread). Failures report with severity 8 and answer paramErr (-50). */
 
 typedef struct U_SemaphoreRec *U_Semaphore;
 #define U_WAIT_FOREVER 0xFFFFFFFEu
+/* 0 <= initialCount <= maximumCount, maximumCount >= 1; otherwise (or when the platform refuses)
+ * "creating semaphore failed." and *sem null. */
 VT_EXPORT ErrCode U_NewSemaphore(int32_t initialCount, int32_t maximumCount, U_Semaphore *sem);
+/* Destroys *sem (no thread may be waiting on it) and sets it to null; null does nothing. */
 VT_EXPORT ErrCode U_DisposeSemaphore(U_Semaphore *sem);
+/* Releases one unit; a release beyond the maximum count (or a null semaphore) reports
+ * "unacquiring semaphore failed." and changes nothing. */
 VT_EXPORT ErrCode U_UnacquireSemaphore(U_Semaphore sem);
+/* Waits up to timeoutMs milliseconds (U_WAIT_FOREVER or more: no limit; 0: just tries) for a unit;
+ * *acquired is 1 when one was taken, else 0 (a timeout is not an error). A signal that interrupts
+ * the wait restarts it toward the same deadline unless the time since the call began already
+ * reaches the timeout. A null semaphore or output, or a failing wait, reports "wait for semaphore
+ * failed.". */
 VT_EXPORT ErrCode U_WaitForSemaphore(U_Semaphore sem, uint32_t timeoutMs, int32_t *acquired);
 
 VT_EXTERN_C_END
 
 #ifdef __cplusplus
 #include <cstddef>
-/* Base class whose instances are allocated with their size in a leading word and counted in the
- * platform's global-memory account. */
+/* Base class whose instances are allocated with malloc behind a 16-byte header that holds their
+ * size (16 bytes rather than one word keeps the objects 16-byte aligned), and counted in the
+ * platform's global-memory account (EMUL_AccountGlobalMemoryAllocation; U_MemStatTrackedObjects).
+ * new (true) T zeroes the object before construction. Allocation failure follows operator new:
+ * the installed new-handler is called (U_Birth's reports and throws std::bad_alloc). Types that
+ * need more than 16-byte alignment are not supported. */
 class VT_EXPORT U_MemTrackedObject {
 public:
 	static void *operator new(std::size_t size);
