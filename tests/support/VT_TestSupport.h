@@ -55,6 +55,11 @@ public:
 		static const std::string none;
 		return shown.empty() ? none : shown.back().text;
 	}
+	const std::string &LastLogged() const
+	{
+		static const std::string none;
+		return logged.empty() ? none : logged.back().text;
+	}
 
 private:
 	static int32_t Present(void *refcon, void *, const char *title, const char *text, int32_t icon)
@@ -71,6 +76,21 @@ private:
 
 	EMUL_MessageBoxPresenter previous_ = nullptr;
 	void *previousRefcon_ = nullptr;
+};
+
+/* Starts U alone for one test, with its dialogs and log captured; stops it after. */
+class UTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		messages.Install();
+		ASSERT_EQ(U_Birth("Vantor test", 0), 0);
+		messages.InstallLog();
+		messages.Clear();
+	}
+	void TearDown() override { EXPECT_EQ(U_Death(), 0); }
+
+	MessageCapture messages;
 };
 
 /* Starts U, every string table and M for one test, with messages captured; stops them after. */

@@ -9,6 +9,7 @@
 #include "STR.h"
 #include "STR/indep/STRp_Table.h"
 #include "U.h"
+#include "U/indep/Up_Format.h"
 
 /* The ball's header; its pointer array follows it, then (with copies) the strings. */
 struct STR_BallRec {
@@ -104,7 +105,8 @@ ErrCode STR_NewBall(int16_t resourceSource, int32_t resourceId, const char *name
 		source = FindSource(resourceSource, (int16_t)resourceId);
 		if (!source) {
 			char text[U_BUFFER_SIZE];
-			std::snprintf(text, sizeof text, U_GetMessage(kMsgUnableToLoadResource), (long)resourceId);
+			std::snprintf(text, sizeof text, Up_MessageFormat(kMsgUnableToLoadResource, {"ld"}),
+			              (long)resourceId);
 			const OSErr err = ResError();
 			return Up_ReportSyserrString(kBallLoc, U_SevError, err ? err : resNotFound, text);
 		}

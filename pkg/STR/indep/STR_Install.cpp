@@ -177,7 +177,7 @@ const char *STRp_Lookup(const STR_Table *record, int32_t index)
 ErrCode STRp_ForgotInit(int32_t packageId)
 {
 	char text[U_BUFFER_SIZE];
-	std::snprintf(text, sizeof text, STRp_Text(STRp_MsgNoStrings), (int)packageId);
+	std::snprintf(text, sizeof text, STRp_Format(STRp_MsgNoStrings, {"d"}), (int)packageId);
 	Up_ReportErrString(VT_LOC(VT_PkgSTR, STRp_SiteForgotInit), U_SevFatal, text);
 	return STR_ErrNoStrings;
 }

@@ -4,6 +4,7 @@
 #include "STR.h"
 #include "STR/indep/STRp_Table.h"
 #include "U.h"
+#include "U/indep/Up_Format.h"
 
 STR_Table STRp_G_STRs = {};
 
@@ -27,6 +28,11 @@ const char *STRp_Text(int32_t index)
 	if (STRp_G_STRs.count == 0)
 		return STRp_G_STRtab[index];
 	return STRp_Lookup(&STRp_G_STRs, index);
+}
+
+const char *STRp_Format(int32_t index, std::initializer_list<const char *> conversions)
+{
+	return Up_SafeFormat(STRp_Text(index), STRp_G_STRtab[index], conversions);
 }
 
 ErrCode STRp_ReportBadParam(int32_t site, const char *fnName)

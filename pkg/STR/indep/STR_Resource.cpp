@@ -44,7 +44,8 @@ ErrCode STRp_WriteEntries(const STRp_Entries &entries, int32_t resourceId, const
 
 	if (nullCount > 0) {
 		char text[U_BUFFER_SIZE];
-		std::snprintf(text, sizeof text, STRp_Text(STRp_MsgNullEntries), (long)nullCount);
+		std::snprintf(text, sizeof text, STRp_Format(STRp_MsgNullEntries, {"ld"}),
+		              (long)nullCount);
 		Up_ReportErrString(0, U_SevWarning, text);
 	}
 	const ErrCode result = writeFn(refcon, block, resourceId, resourceName);

@@ -7,6 +7,8 @@
 
 #include <stddef.h>
 
+#include <initializer_list>
+
 #include "STR.h"
 
 /* Indices of STR's own table. */
@@ -37,6 +39,9 @@ enum {
 
 /* One of STR's own texts, also before its table is installed. */
 const char *STRp_Text(int32_t index);
+/* One of STR's own printf templates: the installed text when an override kept its conversions,
+ * else the built-in one. */
+const char *STRp_Format(int32_t index, std::initializer_list<const char *> conversions);
 
 /* Reports a bad parameter of fnName at site (severity 8); answers 3. */
 ErrCode STRp_ReportBadParam(int32_t site, const char *fnName);

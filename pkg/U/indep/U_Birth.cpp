@@ -9,6 +9,7 @@
 #include "EMUL.h"
 #include "U.h"
 #include "U/indep/Up_Globals.h"
+#include "U/indep/Up_Format.h"
 #include "U/indep/Up_Mem.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::new_handler gPreviousNewHandler = nullptr;
 void ReportFailedNew()
 {
 	char text[64];
-	std::snprintf(text, sizeof text, U_GetMessage(kMsgUnableToAllocate), 0L);
+	std::snprintf(text, sizeof text, Up_MessageFormat(kMsgUnableToAllocate, {"ld"}), 0L);
 	Up_ReportErrString(VT_LOC(VT_PkgU, Up_SiteNewHandler), U_SevNote, text);
 	throw std::bad_alloc();
 }

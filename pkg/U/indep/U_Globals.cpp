@@ -7,6 +7,7 @@
 #include "EMUL.h"
 #include "U.h"
 #include "U/indep/Up_Globals.h"
+#include "U/indep/Up_Format.h"
 
 Handle Up_G_globalsH = nullptr;
 
@@ -40,7 +41,7 @@ void Up_FormatLocation(LocCode loc, char out[UP_LOCATION_TEXT_SIZE])
 {
 	out[0] = '\0';
 	if (loc != 0)
-		std::snprintf(out, UP_LOCATION_TEXT_SIZE, U_GetMessage(kMsgLocation), (int)(loc >> 16),
+		std::snprintf(out, UP_LOCATION_TEXT_SIZE, Up_MessageFormat(kMsgLocation, {"d", "d"}), (int)(loc >> 16),
 		              (int)(loc & 0xFFFF));
 }
 
@@ -66,7 +67,7 @@ ErrCode Up_CheckGlobalsForReport(int32_t site)
 {
 	if (!Up_G_globalsH) {
 		char text[U_BUFFER_SIZE];
-		std::snprintf(text, sizeof text, U_GetMessage(kMsgReportingError), Up_G_buffer);
+		std::snprintf(text, sizeof text, Up_MessageFormat(kMsgReportingError, {"s"}), Up_G_buffer);
 		Up_ShowDirect(nullptr, site, text);
 		return U_ErrNotBorn;
 	}

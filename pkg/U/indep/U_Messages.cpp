@@ -15,6 +15,7 @@
 #include <array>
 
 #include "U.h"
+#include "U/indep/Up_Format.h"
 
 namespace {
 
@@ -226,4 +227,10 @@ const char *U_GetSysEnglish(int32_t platformCode)
 			return U_GetMessage(range.message);
 	}
 	return "";
+}
+
+const char *Up_MessageFormat(int32_t index, std::initializer_list<const char *> conversions)
+{
+	const char *builtIn = index >= 0 && index < U_MESSAGE_COUNT ? kMessages[index] : kUnknownString;
+	return Up_SafeFormat(U_GetMessage(index), builtIn, conversions);
 }

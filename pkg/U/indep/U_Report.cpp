@@ -11,6 +11,7 @@
 #include "EMUL.h"
 #include "U.h"
 #include "U/indep/Up_Globals.h"
+#include "U/indep/Up_Format.h"
 
 char Up_G_buffer[U_BUFFER_SIZE];
 int32_t Up_G_err_buf = 0;
@@ -209,10 +210,10 @@ void Up_SysEnglishError(int32_t platformCode)
 	TakeBufferWithoutPeriod(base);
 	const char *phrase = U_GetSysEnglish(platformCode);
 	if (*phrase)
-		std::snprintf(Up_G_buffer, U_BUFFER_SIZE, U_GetMessage(kMsgSysError), base, phrase,
+		std::snprintf(Up_G_buffer, U_BUFFER_SIZE, Up_MessageFormat(kMsgSysError, {"s", "s", "ld"}), base, phrase,
 		              (long)platformCode);
 	else
-		std::snprintf(Up_G_buffer, U_BUFFER_SIZE, U_GetMessage(kMsgSysErrorNoText), base,
+		std::snprintf(Up_G_buffer, U_BUFFER_SIZE, Up_MessageFormat(kMsgSysErrorNoText, {"s", "ld"}), base,
 		              (long)platformCode);
 }
 
@@ -228,7 +229,7 @@ void Up_PkgEnglishError(ErrCode code)
 		text = hexForm;
 	}
 	const char *separator = (*base && *english) ? U_GetMessage(kMsgSeparator) : "";
-	std::snprintf(Up_G_buffer, U_BUFFER_SIZE, U_GetMessage(kMsgPkgError), base, separator, text);
+	std::snprintf(Up_G_buffer, U_BUFFER_SIZE, Up_MessageFormat(kMsgPkgError, {"s", "s", "s"}), base, separator, text);
 }
 
 ErrCode U_ReportFailedVerification(LocCode loc, int32_t line, const char *detail, const char *message)
@@ -249,7 +250,7 @@ ErrCode U_ReportFailedVerification(LocCode loc, int32_t line, const char *detail
 ErrCode Up_AssertFailed(const char *expression, const char *file, int32_t line)
 {
 	char text[U_BUFFER_SIZE];
-	std::snprintf(text, sizeof text, U_GetMessage(kMsgAssertion), expression ? expression : "",
+	std::snprintf(text, sizeof text, Up_MessageFormat(kMsgAssertion, {"s", "ld", "s"}), expression ? expression : "",
 	              (long)line, file ? file : "");
 	if (!Up_GlobalsIntact()) {
 		/* The reporter shows it directly, with what is wrong with the globals. */
