@@ -209,7 +209,8 @@ VT_EXPORT void EMUL_SetRandomSeed(uint32_t seed);
  * CloseResFile when something changed.
  * The open files form a chain. Opening a file makes it the current file; searches start at the
  * current file and go to older ones; the first file opened with EMUL_OpenApplicationResFile is the
- * application's resource file, at the bottom of the chain, searched last.
+ * application's resource file, at the bottom of the chain, searched last (it becomes current only
+ * when no other file is open).
  * A resource's contents are loaded into a handle on first request; asking again returns the same
  * handle (reloaded when it was purged) until it is released, detached or its file closed. Resource
  * handles carry EMUL_StateResource and cannot be disposed with DisposeHandle (memWZErr);

@@ -477,7 +477,9 @@ int16_t OpenFile(const char *path, bool readOnly, bool application)
 	s.chain.insert(isApplication ? s.chain.begin() : s.chain.end(), std::move(file));
 	if (isApplication)
 		s.application = refNum;
-	s.current = refNum;
+	/* The application's file sits under the others: it becomes current only when alone. */
+	if (!isApplication || s.current == 0)
+		s.current = refNum;
 	SetErr(noErr);
 	return refNum;
 }
