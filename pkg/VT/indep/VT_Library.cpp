@@ -1,5 +1,6 @@
 #include "VT.h"
 
+#include "FILE.h"
 #include "M.h"
 #include "RND.h"
 #include "T.h"
@@ -9,6 +10,7 @@ static const STR_TabDescriptor kStrTabDescriptors[] = {
 	{0, &Mp_G_STRs, Mp_G_STRtab},
 	{0, &Tp_G_STRs, Tp_G_STRtab},
 	{0, &RNDp_G_STRs, RNDp_G_STRtab},
+	{0, &FILEp_G_STRs, FILEp_G_STRtab},
 	{0, nullptr, nullptr},
 };
 
