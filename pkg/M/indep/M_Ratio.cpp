@@ -102,17 +102,62 @@ Mp_Outcome Mul(M_Ratio a, M_Ratio b, bool allowApprox, M_Ratio &product)
 	return Approximate(AsDouble(a) * AsDouble(b), allowApprox, product);
 }
 
-/* 1 / a for a non-zero value. A scale above INT32_MAX cannot become a signed value; when reducing does
- * not bring it down, the reciprocal is approximated from its double-precision value. */
-Mp_Outcome Recip(M_Ratio a, bool allowApprox, M_Ratio &result)
+/* 1 / a exactly, for a non-zero value: value and scale change places, the sign moving to the value.
+ * False when the scale does not fit a signed value even after reducing. */
+bool RecipExact(M_Ratio a, M_Ratio &result)
 {
 	if (a.scale > (uint32_t)INT32_MAX)
 		Mp_Reduce(a);
 	if (a.scale > (uint32_t)INT32_MAX)
-		return Approximate((double)a.scale / (double)a.value, allowApprox, result);
+		return false;
 	const int32_t scaleAsValue = (int32_t)a.scale;
 	result = {a.value < 0 ? -scaleAsValue : scaleAsValue, Mp_Magnitude(a.value)};
-	return Mp_Outcome::Exact;
+	return true;
+}
+
+Mp_Outcome Recip(M_Ratio a, bool allowApprox, M_Ratio &result)
+{
+	if (RecipExact(a, result))
+		return Mp_Outcome::Exact;
+	return Approximate((double)a.scale / (double)a.value, allowApprox, result);
+}
+
+uint64_t WideGCD(uint64_t a, uint64_t b)
+{
+	while (b != 0) {
+		const uint64_t remainder = a % b;
+		a = b;
+		b = remainder;
+	}
+	return a;
+}
+
+/* a / b as (a.value * b.scale) / (a.scale * b.value) in 64 bits, reduced; false when the reduced
+ * quotient does not fit a ratio. Used where 1 / b has no 32-bit form although a / b may. */
+bool QuotientInWideIntegers(M_Ratio a, M_Ratio b, M_Ratio &quotient)
+{
+	uint64_t numerator = (uint64_t)Mp_Magnitude(a.value) * b.scale;
+	uint64_t denominator = (uint64_t)a.scale * Mp_Magnitude(b.value);
+	const uint64_t g = WideGCD(numerator, denominator);
+	numerator /= g;
+	denominator /= g;
+	if (numerator > (uint64_t)INT32_MAX || denominator > UINT32_MAX)
+		return false;
+	const bool negative = (a.value < 0) != (b.value < 0);
+	quotient = {negative ? -(int32_t)numerator : (int32_t)numerator, (uint32_t)denominator};
+	return true;
+}
+
+/* a / b for a non-zero b.value: a * (1 / b) with the multiplication's reductions, then the exact
+ * quotient in 64 bits, then the double-precision quotient. */
+Mp_Outcome Div(M_Ratio a, M_Ratio b, bool allowApprox, M_Ratio &quotient)
+{
+	M_Ratio inverse;
+	if (RecipExact(b, inverse) && MulExact(a, inverse, quotient))
+		return Mp_Outcome::Exact;
+	if (QuotientInWideIntegers(a, b, quotient))
+		return Mp_Outcome::Exact;
+	return Approximate(AsDouble(a) / AsDouble(b), allowApprox, quotient);
 }
 
 ErrCode ReportNullPointer(int32_t site)
@@ -301,15 +346,8 @@ ErrCode M_DivRatio(const M_Ratio *a, const M_Ratio *b, M_Ratio *out, uint8_t *ap
 		return err;
 	if (b->value == 0)
 		return flag.Fail(M_ErrDivideByZero, out, Mp_StrRatioDivide, Mp_SiteMulDiv);
-	const bool allow = flag.Allowed();
-	M_Ratio inverse = Mp_ZeroRatio;
 	M_Ratio quotient = Mp_ZeroRatio;
-	Mp_Outcome outcome = Recip(*b, allow, inverse);
-	if (outcome != Mp_Outcome::Failed) {
-		const Mp_Outcome multiplied = Mul(*a, inverse, allow, quotient);
-		if (multiplied != Mp_Outcome::Exact)
-			outcome = multiplied;
-	}
+	const Mp_Outcome outcome = Div(*a, *b, flag.Allowed(), quotient);
 	return flag.Finish(outcome, quotient, out, Mp_StrRatioDivide, Mp_SiteMulDiv);
 }
 
