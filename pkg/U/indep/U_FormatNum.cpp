@@ -2,8 +2,8 @@
  * U_FormatNum.cpp -- numbers formatted for display, and the locale's decimal and thousands
  * characters put in and taken out.
  */
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "EMUL.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-/* A "%f" form this long or longer is printed with "%e" instead. */
+/* A fixed-point form this long or longer is printed in scientific notation instead. */
 constexpr int kLongestPlainForm = 24;
 
 bool IsDigit(char c)
@@ -113,11 +113,17 @@ ErrCode U_FormatNum(double value, uint8_t flags, int32_t width, int32_t decimals
 	const double magnitude = std::fabs(value);
 	/* Any precision above this gives a form too long for the plain notation anyway. */
 	const int precision = decimals > kLongestPlainForm ? kLongestPlainForm : (int)decimals;
+	/* to_chars, unlike printf, ignores the C locale: the digits always come with '.', and the
+	 * locale's characters are put in afterwards. */
 	char digits[U_NUM_TEXT_SIZE];
-	const int printed = std::snprintf(digits, kLongestPlainForm, "%1.*f", precision, magnitude);
-	const bool plainForm = printed > 0 && printed < kLongestPlainForm && std::isfinite(magnitude);
-	if (printed <= 0 || printed >= kLongestPlainForm)
-		std::snprintf(digits, sizeof digits, "%e", magnitude);
+	auto printed = std::to_chars(digits, digits + kLongestPlainForm - 1, magnitude,
+	                             std::chars_format::fixed, precision);
+	const bool fits = printed.ec == std::errc();
+	if (!fits)
+		printed = std::to_chars(digits, digits + sizeof digits - 1, magnitude,
+		                        std::chars_format::scientific, 6);
+	*printed.ptr = '\0';
+	const bool plainForm = fits && std::isfinite(magnitude);
 
 	size_t n = 0;
 	if (negative)
