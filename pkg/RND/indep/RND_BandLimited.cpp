@@ -128,14 +128,17 @@ ErrCode RND_GetNextBLFloats(RND_BandLimitedState state, int32_t count, double *v
 	char *block = *state;
 	const double clampLow = std::min(h.low, h.high);
 	const double clampHigh = std::max(h.low, h.high);
-	/* Draws are spread about the middle of their own range, so the noise stays centred in it. */
+	/* Draws are spread about the middle of their own range, so the noise stays centred in it. A
+	 * factor of 1 leaves them as drawn (exactly, without the rounding of moving them there and back). */
 	const double middle = 0.5 * h.low + 0.5 * h.high;
 	const double length = (double)h.length;
 	for (int32_t i = 0; i < count; ++i) {
 		values[i] = (h.flags & RND_BLClamp) ? std::clamp(h.sum, clampLow, clampHigh) : h.sum;
 		h.sum -= RingEntry(block, h.index);
-		const double draw = RNDp_NextDouble(h.uniform, h.low, h.high);
-		const double entry = ((draw - middle) * h.spread + middle) / length;
+		double draw = RNDp_NextDouble(h.uniform, h.low, h.high);
+		if (h.spread != 1.0)
+			draw = (draw - middle) * h.spread + middle;
+		const double entry = draw / length;
 		SetRingEntry(block, h.index, entry);
 		h.sum += entry;
 		if (++h.index == h.length)
