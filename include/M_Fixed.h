@@ -80,9 +80,10 @@ typedef struct M_WHRect {
 /* ---- fixed-point arithmetic ------------------------------------------------------------------------
  * Results are values, not ErrCodes. */
 
-/* The 16.16 product a * b. To keep precision, an operand with at least 17 low zero bits is shifted
- * down before multiplying; otherwise 8 fraction bits of each operand are dropped. A product outside
- * the 32-bit range answers M_FIXED_MARKER. Nothing is reported. */
+/* The 16.16 product a * b. The 16 fraction bits to drop are taken from the operands' low zero bits
+ * when they have 17 between them (then the product is exact); otherwise 8 fraction bits of each
+ * operand are dropped (rounding each toward -infinity) before multiplying. A product outside the
+ * 32-bit range answers M_FIXED_MARKER. Nothing is reported. */
 VT_EXPORT M_Fixed M_FixMul(M_Fixed a, M_Fixed b);
 /* The 16.16 quotient a / b, truncated toward zero. The dividend is shifted up as far as its leading
  * zeros allow and the divisor down by what is missing of 16 bits (so a large dividend costs divisor

@@ -1,10 +1,15 @@
 #include "RND.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "RND/indep/RNDp_Core.h"
 
 RNDP_NO_CONTRACTION
+
+static_assert(sizeof(RND_LongState) == 16);
+static_assert(offsetof(RND_GaussianState, factor) == 16 && offsetof(RND_GaussianState, hasSpare) == 24 &&
+              offsetof(RND_GaussianState, uniform) == 28 && sizeof(RND_GaussianState) == 44);
 
 ErrCode RND_InitGaussianState(uint32_t seed, RND_GaussianState *state)
 {
