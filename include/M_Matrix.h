@@ -140,8 +140,9 @@ VT_EXPORT ErrCode M_ConvertAxisAngleToOrderedXYZRotation(const M_Vector3 *axis, 
                                                          double *rx, double *ry, double *rz);
 
 /* Splits m into translation, scale, shear and ordered X-Y-Z rotation (see M_Matrix4Decomp). The
- * matrix is first divided by element 15. A mirroring matrix gives negative scales (all three) with
- * a proper rotation. Fails when element 15 is 0 or the perspective column (elements 3, 7, 11) is
+ * matrix is first divided by element 15. A mirroring matrix gives negative scales (all three, the
+ * shears changing sign with them) with a proper rotation. An axis of zero scale gets the direction
+ * that completes a right-handed rotation. Fails when element 15 is 0 or the perspective column (elements 3, 7, 11) is
  * not empty: decomp is then all zeros and the answer 0x1108; with failed given (may be null) it
  * becomes 1 and nothing is reported, without it the failure is reported ("unable to decompose
  * matrix.", site 0x2D). failed is 0 after success. */

@@ -140,6 +140,53 @@ void SubtractScaled3(double *row, double factor, const double *other)
 		row[i] -= factor * other[i];
 }
 
+void Cross3(const double *a, const double *b, double *out)
+{
+	out[0] = a[1] * b[2] - a[2] * b[1];
+	out[1] = a[2] * b[0] - a[0] * b[2];
+	out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+/* A unit vector perpendicular to the unit vector v. */
+void AnyPerpendicular(const double *v, double *out)
+{
+	int smallest = 0;
+	for (int i = 1; i < 3; ++i)
+		if (std::fabs(v[i]) < std::fabs(v[smallest]))
+			smallest = i;
+	double axis[3] = {0, 0, 0};
+	axis[smallest] = 1.0;
+	Cross3(v, axis, out);
+	Normalise3(out);
+}
+
+/* Rows of zero scale (a layer collapsed to a line or a point) carry no direction. Fill them with
+ * unit vectors that make the three rows a right-handed orthonormal basis, so that the rotation
+ * stays a rotation; a zero scale multiplies them away again when the matrix is recomposed. */
+void CompleteBasis(const double (&scale)[3], double (&rows)[3][3])
+{
+	int zeros = 0, zeroRow = 0, keptRow = 0;
+	for (int i = 0; i < 3; ++i) {
+		if (scale[i] == 0.0) {
+			++zeros;
+			zeroRow = i;
+		} else {
+			keptRow = i;
+		}
+	}
+	if (zeros == 3) {
+		for (int r = 0; r < 3; ++r)
+			for (int c = 0; c < 3; ++c)
+				rows[r][c] = r == c ? 1.0 : 0.0;
+	} else if (zeros == 2) {
+		double *next = rows[(keptRow + 1) % 3];
+		AnyPerpendicular(rows[keptRow], next);
+		Cross3(rows[keptRow], next, rows[(keptRow + 2) % 3]);
+	} else if (zeros == 1) {
+		Cross3(rows[(zeroRow + 1) % 3], rows[(zeroRow + 2) % 3], rows[zeroRow]);
+	}
+}
+
 /* The decomposition of a matrix known to be decomposable (element 15 nonzero, perspective column
  * empty after dividing by it). */
 void Decompose(const M_Matrix4 &m, M_Matrix4Decomp &d)
@@ -161,13 +208,13 @@ void Decompose(const M_Matrix4 &m, M_Matrix4Decomp &d)
 	d.shear[2] = Dot3(rows[1], rows[2]);
 	SubtractScaled3(rows[2], d.shear[2], rows[1]);
 	d.scale[2] = Normalise3(rows[2]);
+	CompleteBasis(d.scale, rows);
 
 	/* A mirroring matrix: make the rotation proper. Negating the rows negates every product
 	 * row_i . row_j that defined a shear, so the shears change sign with the scales; the rows
 	 * recomposed from the result are then the original ones. */
-	const double cross[3] = {rows[1][1] * rows[2][2] - rows[1][2] * rows[2][1],
-	                         rows[1][2] * rows[2][0] - rows[1][0] * rows[2][2],
-	                         rows[1][0] * rows[2][1] - rows[1][1] * rows[2][0]};
+	double cross[3];
+	Cross3(rows[1], rows[2], cross);
 	if (Dot3(rows[0], cross) < 0.0) {
 		for (int i = 0; i < 3; ++i) {
 			d.scale[i] = -d.scale[i];

@@ -1,7 +1,5 @@
 #include "M/indep/Mp_Matrix.h"
 
-#include <cstdio>
-
 #include "U.h"
 
 ErrCode Mp_ReportMatrixError(ErrCode code, int32_t site, const char *text)
@@ -12,8 +10,7 @@ ErrCode Mp_ReportMatrixError(ErrCode code, int32_t site, const char *text)
 
 ErrCode Mp_MatrixBadParam(const char *function)
 {
-	char text[96];
-	std::snprintf(text, sizeof text, "%s: ", function);
-	Up_ReportPkgErrString(VT_LOC(VT_PkgM, Mp_SiteMatrixBadParam), U_SevError, VT_ErrBadParam, text);
+	/* Shown as "<function> -- a bad parameter was passed." */
+	Up_ReportPkgErrString(VT_LOC(VT_PkgM, Mp_SiteMatrixBadParam), U_SevError, VT_ErrBadParam, function);
 	return VT_ErrBadParam;
 }
