@@ -67,7 +67,16 @@ TEST_F(TTime, Arithmetic)
 		T_Time out = kInvalid;
 		EXPECT_EQ(c.op(&c.a, &c.b, &out), VT_ErrNone);
 		EXPECT_EQ(out, c.expected);
+		/* the output may be either input */
+		T_Time a = c.a, b = c.b;
+		EXPECT_EQ(c.op(&a, &c.b, &a), VT_ErrNone);
+		EXPECT_EQ(a, c.expected);
+		EXPECT_EQ(c.op(&c.a, &b, &b), VT_ErrNone);
+		EXPECT_EQ(b, c.expected);
 	}
+	T_Time t = {1, 60};
+	ASSERT_EQ(T_ConvTime(&t, 30, &t, nullptr), VT_ErrNone);
+	EXPECT_EQ(t, (T_Time{1, 30}));
 	ExpectNoReport();
 }
 

@@ -320,6 +320,16 @@ Mp_Outcome Mp_Add(M_Ratio a, M_Ratio b, bool negateB, bool allowApprox, M_Ratio 
 
 ErrCode M_AddRatio(const M_Ratio *a, const M_Ratio *b, M_Ratio *out, uint8_t *approx)
 {
+	/* The common case of time arithmetic first: equal scales whose values add without overflow
+	 * (what the general path computes too, without its checks and calls). */
+	int32_t sum;
+	if (a != nullptr && b != nullptr && out != nullptr && a->scale == b->scale && a->scale != 0
+	    && !__builtin_add_overflow(a->value, b->value, &sum)) {
+		*out = {sum, a->scale};
+		if (approx != nullptr && approx != M_APPROX_SILENT)
+			*approx = M_ApproxExact;
+		return VT_ErrNone;
+	}
 	return BinaryOperation(a, b, out, approx, Mp_StrRatioAddition, Mp_SiteAddSub,
 	                       [](M_Ratio x, M_Ratio y, bool allow, M_Ratio &r) {
 		                       return Mp_Add(x, y, false, allow, r);

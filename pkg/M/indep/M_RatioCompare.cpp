@@ -1,6 +1,7 @@
 #include "M.h"
 
 #include <algorithm>
+#include <climits>
 #include <initializer_list>
 
 #include "M/indep/Mp_Ratio.h"
@@ -51,9 +52,13 @@ ErrCode ClipToSpan(M_Ratio t, M_Ratio start, M_Ratio duration, M_Ratio &clipped)
 
 int32_t Mp_Order(M_Ratio a, M_Ratio b)
 {
-	M_Ratio difference;
-	if (Mp_Add(a, b, true, false, difference) == Mp_Outcome::Exact)
-		return difference.value;
+	/* Equal scales: the difference of the values, as the subtraction below would give it. */
+	int32_t difference;
+	if (a.scale == b.scale && b.value != INT32_MIN && !__builtin_sub_overflow(a.value, b.value, &difference))
+		return difference;
+	M_Ratio exact;
+	if (Mp_Add(a, b, true, false, exact) == Mp_Outcome::Exact)
+		return exact.value;
 	/* |value| <= 2^31 and scale < 2^32: both cross products fit 64 bits exactly. */
 	const int64_t left = (int64_t)a.value * b.scale;
 	const int64_t right = (int64_t)b.value * a.scale;

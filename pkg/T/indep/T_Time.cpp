@@ -28,8 +28,9 @@ ErrCode ReportNull(int32_t site)
 	return Tp_ReportBadParam(site, Tp_StrNullTimePointer);
 }
 
-/* The frame of the operations of two times with one time out: null checks, then the M operation,
- * then the invalid time on failure. */
+/* The frame of the operations of two times with one time out: null checks, then the M operation
+ * (which reads its inputs before it writes out, so out may be an input), then the invalid time on
+ * failure. */
 template <typename Operation>
 ErrCode Binary(const T_Time *a, const T_Time *b, T_Time *out, int32_t site, Operation operation)
 {
@@ -39,8 +40,7 @@ ErrCode Binary(const T_Time *a, const T_Time *b, T_Time *out, int32_t site, Oper
 		*out = Tp_InvalidTime;
 		return ReportNull(site);
 	}
-	T_Time result;
-	return Tp_Store(operation(a, b, &result), result, out);
+	return Tp_Finish(operation(a, b, out), out);
 }
 
 } // namespace
@@ -86,17 +86,17 @@ ErrCode T_ConvTime(const T_Time *t, uint32_t newScale, T_Time *out, uint8_t *exa
 		*out = Tp_InvalidTime;
 		return ReportNull(Tp_SiteConv);
 	}
-	T_Time result;
+	const T_Time time = *t;
 	uint8_t overflow = 0;
-	ErrCode err = M_ConvRatio(t, newScale, &result, exact, &overflow);
+	ErrCode err = M_ConvRatio(&time, newScale, out, exact, &overflow);
 	if (err == VT_ErrNone && overflow) {
 		/* The reduced time may round differently; this time an overflow is reported. */
 		T_Time reduced;
-		err = M_ReduceRatio(t, &reduced, nullptr);
+		err = M_ReduceRatio(&time, &reduced, nullptr);
 		if (err == VT_ErrNone)
-			err = M_ConvRatio(&reduced, newScale, &result, exact, nullptr);
+			err = M_ConvRatio(&reduced, newScale, out, exact, nullptr);
 	}
-	return Tp_Store(err, result, out);
+	return Tp_Finish(err, out);
 }
 
 ErrCode T_ShortConvTime(int32_t value, uint32_t scale, uint32_t newScale, int32_t *out)
@@ -135,8 +135,7 @@ ErrCode T_ClipTime(const T_Time *t, const T_Time *lo, const T_Time *hi, T_Time *
 		*out = Tp_InvalidTime;
 		return ReportNull(Tp_SiteClip);
 	}
-	T_Time result;
-	return Tp_Store(M_ClipRatio(t, lo, hi, &result), result, out);
+	return Tp_Finish(M_ClipRatio(t, lo, hi, out), out);
 }
 
 ErrCode T_SpanClipTime(const T_Time *t, const T_Time *start, const T_Time *duration, T_Time *out)
@@ -147,8 +146,7 @@ ErrCode T_SpanClipTime(const T_Time *t, const T_Time *start, const T_Time *durat
 		*out = Tp_InvalidTime;
 		return ReportNull(Tp_SiteSpanClip);
 	}
-	T_Time result;
-	return Tp_Store(M_ClipRatioToSpan(t, start, duration, &result), result, out);
+	return Tp_Finish(M_ClipRatioToSpan(t, start, duration, out), out);
 }
 
 ErrCode T_ReduceTime(const T_Time *t, T_Time *out, uint8_t *changed)
@@ -161,8 +159,7 @@ ErrCode T_ReduceTime(const T_Time *t, T_Time *out, uint8_t *changed)
 		*out = Tp_InvalidTime;
 		return ReportNull(Tp_SiteReduce);
 	}
-	T_Time result;
-	return Tp_Store(M_ReduceRatio(t, &result, changed), result, out);
+	return Tp_Finish(M_ReduceRatio(t, out, changed), out);
 }
 
 ErrCode T_TimeSwap(T_Time *t)

@@ -47,4 +47,12 @@ inline ErrCode Tp_Store(ErrCode err, const T_Time &result, T_Time *out)
 	return err;
 }
 
+/* For an output the M operation has written itself: the invalid time replaces it on failure. */
+inline ErrCode Tp_Finish(ErrCode err, T_Time *out)
+{
+	if (err != VT_ErrNone)
+		*out = Tp_InvalidTime;
+	return err;
+}
+
 #endif
