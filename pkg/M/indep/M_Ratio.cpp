@@ -2,9 +2,13 @@
 
 #include <bit>
 #include <climits>
+#include <cstddef>
 
 #include "M/indep/Mp_Ratio.h"
 #include "M/indep/Mp_Report.h"
+
+/* Two 32-bit words, value then scale, as times are stored in files. */
+static_assert(sizeof(M_Ratio) == 8 && offsetof(M_Ratio, scale) == 4);
 
 namespace {
 
