@@ -88,7 +88,8 @@ TEST_P(ReportSeverityTest, LineDialogAndLogFollowTheSeverity)
 	std::fclose(log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Severities, ReportSeverityTest, ::testing::ValuesIn(kSeverityCases));
+INSTANTIATE_TEST_SUITE_P(Severities, ReportSeverityTest, ::testing::ValuesIn(kSeverityCases),
+                         [](const auto &info) { return "Severity" + std::to_string(info.param.severity); });
 
 TEST_F(UTest, LogFileLineWithoutLocationEndsInASpace)
 {
@@ -232,7 +233,11 @@ TEST_P(AppendTest, TextIsAppendedAndTheCodeAnswered)
 	EXPECT_EQ(messages.LastShown(), std::string("Vantor test error: ") + c.buffer + "\n\n( 29 :: 9 )");
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, AppendTest, ::testing::ValuesIn(kAppendCases));
+INSTANTIATE_TEST_SUITE_P(Codes, AppendTest, ::testing::ValuesIn(kAppendCases), [](const auto &info) {
+	const std::string code = std::to_string(info.param.code);
+	return std::string(info.param.platform ? "Platform" : "Result") +
+	       (code[0] == '-' ? "Minus" + code.substr(1) : code) + "_" + std::to_string(info.index);
+});
 
 TEST_F(UTest, CodeZeroReportsNothing)
 {
