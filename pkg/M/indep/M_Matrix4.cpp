@@ -67,9 +67,14 @@ void Adjugate(const M_Matrix4 &m, M_Matrix4 &adj, double &det)
 	adj = b;
 }
 
+bool NearZero(double v)
+{
+	return v > -M_MATRIX_EPSILON && v < M_MATRIX_EPSILON;
+}
+
 bool IsSingular(double det)
 {
-	return det > -M_MATRIX_EPSILON && det < M_MATRIX_EPSILON;
+	return NearZero(det);
 }
 
 void Transpose(M_Matrix4 &m)
@@ -110,7 +115,7 @@ void ExtractXYZ(const double (&R)[3][3], double &rx, double &ry, double &rz)
 	const double s = std::clamp(R[2][0], -1.0, 1.0);
 	ry = std::asin(s);
 	const double c = std::cos(ry);
-	if (c > -M_MATRIX_EPSILON && c < M_MATRIX_EPSILON) {
+	if (NearZero(c)) {
 		rx = 0.0;
 		rz = std::atan2(R[0][1], R[1][1]);
 	} else {
@@ -376,8 +381,7 @@ ErrCode M_RotateMatrix4XYZPlus(double rx, double ry, double rz, int32_t concaten
 	for (int i = 0; i < 3; ++i) {
 		/* The unit axis i as w maps it: row i of w, without its w component. */
 		const double x = w.mat[i][0], y = w.mat[i][1], z = w.mat[i][2];
-		const auto nearZero = [](double v) { return v > -M_MATRIX_EPSILON && v < M_MATRIX_EPSILON; };
-		if (!(nearZero(x) && nearZero(y) && nearZero(z)))
+		if (!(NearZero(x) && NearZero(y) && NearZero(z)))
 			RotateAboutAxis(x, y, z, angles[i], w);
 	}
 	if (concatenate)
