@@ -32,8 +32,7 @@ LocCode Loc(int32_t site)
 
 ErrCode ReportWaitFailed()
 {
-	Up_ReportSyserrString(Loc(Up_SiteSemaphoreWait), U_SevError, paramErr,
-	                      "wait for semaphore failed.");
+	Up_ReportErrString(Loc(Up_SiteSemaphoreWait), U_SevError, "wait for semaphore failed.");
 	return paramErr;
 }
 
@@ -65,8 +64,7 @@ ErrCode U_NewSemaphore(int32_t initialCount, int32_t maximumCount, U_Semaphore *
 		rec = nullptr;
 	}
 	if (!rec) {
-		Up_ReportSyserrString(Loc(Up_SiteSemaphoreNew), U_SevError, paramErr,
-		                      "creating semaphore failed.");
+		Up_ReportErrString(Loc(Up_SiteSemaphoreNew), U_SevError, "creating semaphore failed.");
 		return paramErr;
 	}
 	rec->maximumCount = maximumCount;
@@ -94,8 +92,8 @@ ErrCode U_UnacquireSemaphore(U_Semaphore sem)
 		           sem_post(&sem->sem) == 0;
 	}
 	if (!released) {
-		Up_ReportSyserrString(Loc(Up_SiteSemaphoreUnacquire), U_SevError, paramErr,
-		                      "unacquiring semaphore failed.");
+		Up_ReportErrString(Loc(Up_SiteSemaphoreUnacquire), U_SevError,
+		                   "unacquiring semaphore failed.");
 		return paramErr;
 	}
 	return VT_ErrNone;
