@@ -99,13 +99,17 @@ BENCHMARK(CompareTime);
 /* The console report, followed by each time operation's cost relative to its baseline. */
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+	/* Keeps each benchmark's CPU time per call: the median when repetitions are aggregated. */
 	void ReportRuns(const std::vector<Run> &runs) override
 	{
-		for (const Run &run : runs)
-			if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-				nanoseconds_[run.benchmark_name()] =
-					run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond)
-					/ benchmark::GetTimeUnitMultiplier(run.time_unit);
+		for (const Run &run : runs) {
+			const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+			if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median))
+				continue;
+			nanoseconds_[run.run_name.function_name] =
+				run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond)
+				/ benchmark::GetTimeUnitMultiplier(run.time_unit);
+		}
 		ConsoleReporter::ReportRuns(runs);
 	}
 	void Finalize() override
