@@ -238,6 +238,28 @@ TEST_F(StrTableTest, ModeIsDecidedWhenTheFirstTableIsInstalled)
 	STRp_DeathStrTab(second);
 }
 
+TEST_F(StrTableTest, OnlyAnOverrideThatGaveStringsSparesTheCleaning)
+{
+	struct Case {
+		const char *name;
+		str_test::Bytes data;
+		std::vector<std::string> entries;
+	};
+	const Case cases[] = {
+		{"translated", LStr({"\xA9 translated"}), {"\xA9 translated", "\xA9 2024 \x99", "12\xB0"}},
+		{"no complete string", LStr(2, std::string("cut", 3)), {"Plain", "(C) 2024 TM", "12dgr"}},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ResourceFiles files;
+		files.Open("strings.rsrc", {{1500, "", c.data}});
+		EMUL_SetDoubleByteScript(1);
+		ASSERT_EQ(Install(500, kSymbols), 0);
+		EXPECT_EQ(Entries(record), c.entries);
+		EXPECT_EQ(STRp_DeathStrTab(descriptors_), 0);
+	}
+}
+
 TEST_F(StrTableTest, OverrideOneThousandAndOneTurnsTheModeOff)
 {
 	ResourceFiles files;

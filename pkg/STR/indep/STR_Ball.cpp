@@ -42,11 +42,13 @@ STRp_Entries EntriesOf(STR_BallRec &ball)
 
 void FormatLookupName(const char *name, char out[32])
 {
+	char full[U_BUFFER_SIZE];
 	if (name && *name)
-		std::snprintf(out, 32, "plugin %s", name);
+		std::snprintf(full, sizeof full, "plugin %s", name);
 	else
-		std::snprintf(out, 32, "%s", "plugin w/ untitled LStr");
-	U_TruncateString(31, out);
+		std::snprintf(full, sizeof full, "%s", "plugin w/ untitled LStr");
+	U_TruncateString(31, full);
+	std::memcpy(out, full, std::strlen(full) + 1);
 }
 
 /* The override resource, detached; null when there is none or it could not be detached. */

@@ -53,14 +53,13 @@ Handle TakeOverrideResource(int32_t id)
 	return resource;
 }
 
-/* Puts the override resource's strings over the first entries. used tells whether there was one. */
+/* Puts the override resource's strings over the first entries. used tells whether it gave any. */
 ErrCode InstallOverride(STR_Table &record, int32_t id, bool &used)
 {
 	used = false;
 	Handle resource = TakeOverrideResource(id);
 	if (!resource)
 		return VT_ErrNone;
-	used = true;
 	if (id == kSafeModeOffResourceId)
 		gDBCSafeMode = false;
 
@@ -81,6 +80,7 @@ ErrCode InstallOverride(STR_Table &record, int32_t id, bool &used)
 			record.overrideBlock = block;
 			record.ownedStrings = strings;
 			record.strings = strings;
+			used = true;
 		} else {
 			if (block)
 				U_FreePtr(block);
