@@ -1,9 +1,12 @@
 #include "VT.h"
 
 #include "FILE.h"
+#include "LIST.h"
 #include "M.h"
 #include "RND.h"
+#include "SLU.h"
 #include "T.h"
+#include "VAL.h"
 
 static const STR_TabDescriptor kStrTabDescriptors[] = {
 	{0, &STRp_G_STRs, STRp_G_STRtab},
@@ -11,6 +14,9 @@ static const STR_TabDescriptor kStrTabDescriptors[] = {
 	{0, &Tp_G_STRs, Tp_G_STRtab},
 	{0, &RNDp_G_STRs, RNDp_G_STRtab},
 	{0, &FILEp_G_STRs, FILEp_G_STRtab},
+	{0, &VALp_G_STRs, VALp_G_STRtab},
+	{0, &SLUp_G_STRs, SLUp_G_STRtab},
+	{0, &LISTp_G_STRs, LISTp_G_STRtab},
 	{0, nullptr, nullptr},
 };
 
