@@ -5,6 +5,8 @@
 #define M_H
 
 #include "VT_Base.h"
+#include "M_Fixed.h"
+#include "M_Matrix.h"
 
 VT_EXTERN_C_BEGIN
 

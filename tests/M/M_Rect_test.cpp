@@ -274,7 +274,7 @@ TYPED_TEST(MRectForms, NullArgumentsAreReportedAndNothingIsWritten)
 
 	ASSERT_EQ(this->messages.logged.size(), 6u);
 	for (const vt_test::LoggedMessage &m : this->messages.logged) {
-		EXPECT_EQ(m.loc, VT_LOC(VT_PkgM, 0x30));
+		EXPECT_EQ(m.loc, VT_LOC(VT_PkgM, 0x34));
 		EXPECT_THAT(m.text, HasSubstr("null point or rectangle"));
 	}
 }
@@ -286,7 +286,7 @@ protected:
 	void ExpectOverflowReport(const char *phrase)
 	{
 		ASSERT_EQ(messages.logged.size(), 1u) << phrase;
-		EXPECT_EQ(messages.logged[0].loc, VT_LOC(VT_PkgM, 0x31));
+		EXPECT_EQ(messages.logged[0].loc, VT_LOC(VT_PkgM, 0x35));
 		EXPECT_THAT(messages.logged[0].text, HasSubstr(phrase));
 		messages.Clear();
 	}

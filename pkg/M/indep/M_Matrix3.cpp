@@ -173,7 +173,7 @@ ErrCode M_InverseMatrixQuiet(const M_Matrix3 *m, M_Matrix3 *out, int32_t *singul
 		*singular = isSingular;
 	if (isSingular) {
 		*out = adj;
-		return Mp_ErrMatrixInvert;
+		return M_ErrMatrixInvert;
 	}
 	const double scale = 1.0 / det;
 	for (int r = 0; r < 3; ++r)
@@ -187,7 +187,7 @@ ErrCode M_InverseMatrix(const M_Matrix3 *m, M_Matrix3 *out)
 	if (!m || !out)
 		return Mp_MatrixBadParam("M_InverseMatrix");
 	const ErrCode err = M_InverseMatrixQuiet(m, out, nullptr);
-	if (err == Mp_ErrMatrixInvert)
+	if (err == M_ErrMatrixInvert)
 		Mp_ReportMatrixError(err, Mp_SiteMatrix3Invert, kInvertText);
 	return err;
 }
@@ -321,7 +321,7 @@ ErrCode StoreFix(const M_Matrix3 &m, M_FixMatrix3 &out)
 {
 	if (TryToFix(m, out))
 		return VT_ErrNone;
-	return Mp_ReportMatrixError(Mp_ErrOverflow, Mp_SiteFixMatrix, kFixOverflowText);
+	return Mp_ReportMatrixError(M_ErrOverflow, Mp_SiteFixMatrix, kFixOverflowText);
 }
 
 /* Applies a double-precision builder to a fixed matrix in place. */
@@ -401,7 +401,7 @@ ErrCode M_InverseFixMatrix(const M_FixMatrix3 *m, M_FixMatrix3 *out, int32_t *si
 	const ErrCode err = M_InverseMatrixQuiet(&d, &inverse, &isSingular);
 	if (singular)
 		*singular = isSingular;
-	if (err == Mp_ErrMatrixInvert) {
+	if (err == M_ErrMatrixInvert) {
 		TryToFix(inverse, *out);
 		return singular ? err : Mp_ReportMatrixError(err, Mp_SiteMatrix3Invert, kInvertText);
 	}

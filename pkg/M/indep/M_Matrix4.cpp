@@ -321,7 +321,7 @@ ErrCode M_InverseMatrix4Quiet(const M_Matrix4 *m, M_Matrix4 *out, int32_t *singu
 		*singular = isSingular;
 	if (isSingular) {
 		*out = adj;
-		return Mp_ErrMatrixInvert;
+		return M_ErrMatrixInvert;
 	}
 	const double scale = 1.0 / det;
 	for (int r = 0; r < 4; ++r)
@@ -335,7 +335,7 @@ ErrCode M_InverseMatrix4(const M_Matrix4 *m, M_Matrix4 *out)
 	if (!m || !out)
 		return Mp_MatrixBadParam("M_InverseMatrix4");
 	const ErrCode err = M_InverseMatrix4Quiet(m, out, nullptr);
-	if (err == Mp_ErrMatrixInvert)
+	if (err == M_ErrMatrixInvert)
 		Mp_ReportMatrixError(err, Mp_SiteMatrix4Invert, kInvertText);
 	return err;
 }
@@ -435,9 +435,9 @@ ErrCode M_DecomposeMatrix4(const M_Matrix4 *m, M_Matrix4Decomp *decomp, int32_t 
 	if (!decomposable) {
 		if (failed) {
 			*failed = 1;
-			return Mp_ErrMatrixDecompose;
+			return M_ErrMatrixDecompose;
 		}
-		return Mp_ReportMatrixError(Mp_ErrMatrixDecompose, Mp_SiteMatrix4Invert, kDecomposeText);
+		return Mp_ReportMatrixError(M_ErrMatrixDecompose, Mp_SiteMatrix4Invert, kDecomposeText);
 	}
 	Decompose(source, *decomp);
 	return VT_ErrNone;
@@ -457,7 +457,7 @@ ErrCode M_CalcNormalMatrix4(const M_Matrix4 *m, M_Matrix4 *out)
 	if (!m || !out)
 		return Mp_MatrixBadParam("M_CalcNormalMatrix4");
 	const ErrCode err = M_CalcNormalMatrix4Quiet(m, out, nullptr);
-	if (err == Mp_ErrMatrixInvert)
+	if (err == M_ErrMatrixInvert)
 		Mp_ReportMatrixError(err, Mp_SiteNormalMatrix, kInvertText);
 	return err;
 }

@@ -38,7 +38,7 @@ ErrCode PlaneFromPointAndNormal(const M_Vector3 &point, const M_Vector3 &normal,
 	const double length = std::sqrt(Dot(normal, normal));
 	if (!(length >= M_MATRIX_EPSILON)) {
 		plane = M_Vector4{};
-		return Mp_ReportMatrixError(Mp_ErrNormalVector, Mp_SiteNormalVector, kNormalText);
+		return Mp_ReportMatrixError(M_ErrNormalVector, Mp_SiteNormalVector, kNormalText);
 	}
 	const M_Vector3 unit{normal.x / length, normal.y / length, normal.z / length};
 	plane = M_Vector4{unit.x, unit.y, unit.z, -Dot(unit, point)};
@@ -72,7 +72,7 @@ ErrCode M_RayIntersectPlane(const M_Vector4 *plane, const M_Vector3 *origin, con
 		if (t)
 			*t = 0.0;
 		*hit = M_Vector3{};
-		return Mp_ReportMatrixError(Mp_ErrPlaneIntersect, Mp_SitePlaneIntersect, kIntersectText);
+		return Mp_ReportMatrixError(M_ErrPlaneIntersect, Mp_SitePlaneIntersect, kIntersectText);
 	}
 	const double along = -Distance(*plane, *origin) / approach;
 	const M_Vector3 o = *origin, d = *direction;

@@ -45,8 +45,8 @@ inline int32_t Mp_TrailingZeros(uint32_t x)
 enum {
 	Mp_SiteFix24Mul = 8,
 	Mp_SiteFix24Div = 9,
-	Mp_SiteGeometryArgs = 0x30, /* a null point or rectangle */
-	Mp_SiteGeometryRange = 0x31 /* a rectangle edge that does not fit its record */
+	Mp_SiteGeometryArgs = 0x34, /* a null point or rectangle */
+	Mp_SiteGeometryRange = 0x35 /* a rectangle edge that does not fit its record */
 };
 
 /* Reports "overflow <phrase>." (code 0x1102) or "divide by zero <phrase>." (0x1104) with severity 8

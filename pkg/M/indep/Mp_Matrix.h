@@ -7,7 +7,7 @@
 #define MP_MATRIX_H
 
 #include "M.h"
-#include "M_Matrix.h"
+#include "M.h"
 
 /* Site numbers of the matrix reports, (17 << 16) | site. */
 enum {
@@ -20,13 +20,6 @@ enum {
 	Mp_SiteNormalMatrix = 0x33
 };
 
-enum {
-	Mp_ErrMatrixInvert = VT_PKG_ERR(VT_PkgM, 7),
-	Mp_ErrMatrixDecompose = VT_PKG_ERR(VT_PkgM, 8),
-	Mp_ErrNormalVector = VT_PKG_ERR(VT_PkgM, 9),
-	Mp_ErrPlaneIntersect = VT_PKG_ERR(VT_PkgM, 10),
-	Mp_ErrOverflow = VT_PKG_ERR(VT_PkgM, 2)
-};
 
 /* Reports code with text at (17 << 16) | site, severity 8; answers code. */
 ErrCode Mp_ReportMatrixError(ErrCode code, int32_t site, const char *text);
