@@ -1,5 +1,6 @@
 #include "VT.h"
 
+#include "BEZ.h"
 #include "FILE.h"
 #include "LIST.h"
 #include "M.h"
@@ -17,6 +18,7 @@ static const STR_TabDescriptor kStrTabDescriptors[] = {
 	{0, &VALp_G_STRs, VALp_G_STRtab},
 	{0, &SLUp_G_STRs, SLUp_G_STRtab},
 	{0, &LISTp_G_STRs, LISTp_G_STRtab},
+	{0, &BEZp_G_STRs, BEZp_G_STRtab},
 	{0, nullptr, nullptr},
 };
 
