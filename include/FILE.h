@@ -396,8 +396,8 @@ VT_EXPORT ErrCode FILE_ParentDir(FILE_Spec spec, FILE_Spec *parent);
 /* Whether the specification names the root folder "/". */
 VT_EXPORT ErrCode FILE_InqIsRoot(FILE_Spec spec, int32_t *isRoot);
 /* Entries of a folder, sorted by name, without "." and ".." and without the resource forks kept
- * beside files. DirFileCount takes a fresh listing; DirInqFileSpec (index from 0) uses it while the
- * folder is unchanged. A file reports "can only list a directory." (FILE_ErrNotDirectory); an
+ * beside files. DirFileCount and DirInqFileSpec with index 0 take a fresh listing; further indices
+ * use it while the folder is unchanged. A file reports "can only list a directory." (FILE_ErrNotDirectory); an
  * index beyond the listing answers fnfErr. */
 VT_EXPORT ErrCode FILE_DirFileCount(FILE_Spec dir, int32_t *count);
 VT_EXPORT ErrCode FILE_DirInqFileSpec(FILE_Spec dir, int32_t index, FILE_Spec *entry);

@@ -187,7 +187,7 @@ ErrCode FILE_DirInqFileSpec(FILE_Spec dir, int32_t index, FILE_Spec *entry)
 	if (entry == nullptr || index < 0)
 		return FILEp_ReportCode(FILEp_SiteDirs, VT_ErrBadParam, FILEp_StrBadParameter);
 	const FILEp_DirCache *listing;
-	if (ErrCode err = ReadListing(*rec, false, FILEp_SiteDirs, &listing))
+	if (ErrCode err = ReadListing(*rec, index == 0, FILEp_SiteDirs, &listing))
 		return err;
 	const std::string folder = FILEp_FullPath(*rec);
 	if ((size_t)index >= listing->names.size())

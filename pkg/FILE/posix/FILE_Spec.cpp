@@ -65,6 +65,12 @@ void FILEp_SetPath(FILEp_SpecRec &rec, const std::string &path)
 ErrCode FILEp_NewSpec(const std::string &path, int32_t site, FILE_Spec *spec)
 {
 	*spec = nullptr;
+	std::string folder, name;
+	FILEp_SplitPath(path, &folder, &name);
+	if (name.size() > 255)
+		return FILEp_ReportText(site, bdNamErr, FILEp_Str(FILEp_StrNameTooLong));
+	if (path.size() > FILE_PATH_MAX - 1)
+		return FILEp_ReportText(site, bdNamErr, FILEp_Format(FILEp_Str(FILEp_StrPathTooDeep), path));
 	Handle h = U_AllocateHandleClear(VT_LOC(VT_PkgFILE, site), FILEp_Str(FILEp_StrAllocSpec),
 	                                 (uint32_t)sizeof(FILEp_SpecRec), 0);
 	if (h == nullptr)
