@@ -97,14 +97,31 @@ TEST_F(ValCoerce, APointerBecomesAPointerOrABit)
 
 TEST_F(ValCoerce, WhenNeitherTypeConvertsTheMadeValuesAreDisposedOf)
 {
-	/* The Handle targets are made before the conversion is found impossible; the leak checker
-	 * sees that they are freed. */
-	const VAL_Value numbers[2] = {MakeNumeric(VAL_TypeLong, 1), MakeNumeric(VAL_TypeLong, 2)};
-	VAL_Value out[2];
-	EXPECT_EQ(VAL_CoerceValues(numbers, VAL_TypeHandle, 2, out), VAL_ErrCannotConvert);
-	ExpectOneReport(11, "unable to convert from type 7 to type NRVL Handle.");
+	/* The targets are made before the conversion is found impossible: all of them must go. */
+	static int32_t alive = 0;
+	static VAL_TypeDescriptor counted{};
+	counted.name = "test counted";
+	counted.create = [](const char *, void *, VAL_Value *) -> ErrCode {
+		++alive;
+		return VT_ErrNone;
+	};
+	counted.dispose = [](VAL_Value *) -> ErrCode {
+		--alive;
+		return VT_ErrNone;
+	};
+	int32_t id = 0;
+	ASSERT_EQ(VAL_RegisterType(&counted, &id), VT_ErrNone);
+	const VAL_Value numbers[3] = {MakeNumeric(VAL_TypeLong, 1), MakeNumeric(VAL_TypeLong, 2),
+	                              MakeNumeric(VAL_TypeLong, 3)};
+	VAL_Value out[3];
+	EXPECT_EQ(VAL_CoerceValues(numbers, id, 3, out), VAL_ErrCannotConvert);
+	ExpectOneReport(11, "unable to convert from type 7 to type test counted.");
+	EXPECT_EQ(alive, 0);
 	for (const VAL_Value &value : out)
 		EXPECT_EQ(std::memcmp(&value, &VALp_G_null_value, sizeof value), 0);
+
+	EXPECT_EQ(VAL_CoerceValues(numbers, VAL_TypeHandle, 1, out), VAL_ErrCannotConvert);
+	ExpectOneReport(11, "unable to convert from type 7 to type NRVL Handle.");
 
 	VAL_Value handle = MakeHandle("bytes");
 	EXPECT_EQ(VAL_CoerceValues(&handle, VAL_TypeHandle, 1, out), VAL_ErrCannotConvert);

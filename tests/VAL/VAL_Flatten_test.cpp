@@ -227,7 +227,9 @@ TEST_F(ValFlatten, AFailingHandleInTheMiddleLeaksNothing)
 	Bytes flat = Header(3, 4 + 1 + 4 + 1 + 4, "NRVL Handle");
 	flat.insert(flat.end(), {0, 0, 0, 1, 'a', 0, 0, 0, 1, 'b', 0, 0, 0, 9});
 	std::vector<VAL_Value> values(3);
+	const uint64_t before = AllocatedBytes();
 	EXPECT_EQ(Unflatten(flat, values), VT_ErrBadParam);
+	EXPECT_EQ(AllocatedBytes(), before);
 	ExpectOneReport(16, "flattened data size does not match the values");
 }
 

@@ -43,6 +43,10 @@ protected:
 	{
 		EXPECT_TRUE(messages.logged.empty()) << messages.LastLogged();
 	}
+
+	/* Bytes held in handles and pointers. Handles stay listed by the platform layer after they
+	 * are lost, so the leak checker cannot see a lost handle; this count can. */
+	static uint64_t AllocatedBytes() { return EMUL_GetAllocatedBytes(); }
 };
 
 /* A value of a built-in numeric type holding number, set through the member its type uses. */

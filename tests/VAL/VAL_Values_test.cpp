@@ -103,14 +103,17 @@ TEST_F(ValValues, AFailedCreateDisposesOfTheEarlierValuesInReverse)
 
 TEST_F(ValValues, AFailedCreateOfHandlesLeaksNothing)
 {
-	/* The third allocation fails: the two handles made before must be freed (the leak checker
-	 * of the test build sees to that). */
+	/* The third allocation fails: the two handles made before must be freed. */
 	static int32_t allocations = 0;
 	allocations = 0;
+	const uint64_t before = AllocatedBytes();
 	U_SetRandErrFilter([](int32_t, int32_t, void *) -> int32_t { return ++allocations == 3; }, nullptr);
 	VAL_Value values[4];
-	EXPECT_EQ(VAL_NewValues(VAL_TypeHandle, nullptr, 4, values), VT_ErrOutOfMemory);
+	uint32_t size = 16;
+	EXPECT_EQ(VAL_NewValues(VAL_TypeHandle, &size, 4, values), VT_ErrOutOfMemory);
 	U_SetRandErrFilter(nullptr, nullptr);
+	EXPECT_EQ(allocations, 3);
+	EXPECT_EQ(AllocatedBytes(), before);
 	for (const VAL_Value &value : values)
 		EXPECT_TRUE(IsNull(value));
 	ASSERT_FALSE(messages.logged.empty());
