@@ -36,8 +36,7 @@ constexpr NumericFormat kFormats[] = {
 	/* u_short */ {2, 0.0, 65535.0, 1.0},
 	/* long */ {4, -2147483648.0, 2147483647.0, 1.0},
 	/* u_long */ {4, 0.0, 4294967295.0, 1.0},
-	/* M_Fixed: the most negative integer is M_FIXED_MARKER, never a number */
-	/* M_Fixed */ {4, -2147483647.0, 2147483647.0, 65536.0},
+	/* M_Fixed, short of M_FIXED_MARKER */ {4, -2147483647.0, 2147483647.0, 65536.0},
 	/* M_UFixed */ {4, 0.0, 4294967295.0, 65536.0},
 	/* FpShort */ {4, 0.0, 0.0, 1.0},
 	/* FpLong */ {8, 0.0, 0.0, 1.0},

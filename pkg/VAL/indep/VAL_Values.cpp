@@ -189,7 +189,7 @@ ErrCode VAL_PrintValue(const VAL_Value *value, int32_t textSize, char *text, int
 		text[0] = '\0';
 		return err;
 	}
-	/* A print function may not be trusted to stop within the buffer's end. */
+	/* Whatever a client's print function wrote, the text ends within the buffer. */
 	text[textSize - 1] = '\0';
 	if (length != nullptr)
 		*length = (int32_t)std::strlen(text);
