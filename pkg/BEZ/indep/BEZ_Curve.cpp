@@ -14,7 +14,7 @@ ErrCode BEZp_CheckCurve(int32_t site, const BEZ_Curve *curve, int32_t needed)
 {
 	if (curve == nullptr)
 		return BEZp_Refuse(site, BEZp_StrNullArgument);
-	if (curve->dimensionCount < needed)
+	if (needed > 0 && curve->dimensionCount < needed)
 		return BEZp_Refuse(site, BEZp_StrTooFewDimensions);
 	if (curve->dimensionCount >= 1) {
 		for (const double *p : curve->ctpts) {
