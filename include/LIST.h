@@ -170,12 +170,12 @@ VT_EXPORT ErrCode LIST_Get4Funcs(LIST_Handle list, LIST_Funcs4 *table);
 enum { LIST_LockNormal = 1, LIST_LockHigh = 2 };
 /* Counts a lock; the first locks the block (LIST_LockHigh first moves it high in memory). While
  * locked, the items stay where they are and nothing may change the block's size (0x1B02). More
- * than 32767 locks answer 10. */
+ * than 32000 locks answer 10. */
 VT_EXPORT ErrCode LIST_Lock(int32_t mode, LIST_Handle list);
 /* Undoes one lock; the last unlocks the block. An unlocked list: 0x1B03 ("unlock"). */
 VT_EXPORT ErrCode LIST_Unlock(LIST_Handle list);
 /* The read-only count: while it is above 0 the items cannot be inserted, removed, changed,
- * reordered or disposed of (0x1B01). Removing from 0 answers 3; adding beyond 32767 answers 10. */
+ * reordered or disposed of (0x1B01). Removing from 0 answers 3; adding beyond 32000 answers 10. */
 VT_EXPORT ErrCode LIST_AddReadOnly(LIST_Handle list);
 VT_EXPORT ErrCode LIST_RemoveReadOnly(LIST_Handle list);
 VT_EXPORT ErrCode LIST_SetUserLong(LIST_Handle list, int32_t value);

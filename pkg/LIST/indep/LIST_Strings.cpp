@@ -75,6 +75,12 @@ ErrCode LISTp_Report(int32_t site, ErrCode code, int32_t phraseIndex)
 	return code;
 }
 
+ErrCode LISTp_ReportText(int32_t site, ErrCode code, int32_t textIndex)
+{
+	Up_ReportErrString(VT_LOC(VT_PkgLIST, site), U_SevError, LISTp_Str(textIndex));
+	return code;
+}
+
 ErrCode LISTp_ReportCode(int32_t site, ErrCode code, int32_t textIndex)
 {
 	Up_ReportPkgErrString(VT_LOC(VT_PkgLIST, site), U_SevError, code, LISTp_Str(textIndex));
@@ -113,7 +119,7 @@ ErrCode LISTp_Check4(LIST_Handle list, int32_t site)
 	if (ErrCode err = LISTp_Check(list, site))
 		return err;
 	if (LISTp_Hdr(list).itemSize != 4)
-		return LISTp_ReportCode(site, VT_ErrBadParam, LISTp_StrNeeds4Byte);
+		return LISTp_ReportText(site, VT_ErrBadParam, LISTp_StrNeeds4Byte);
 	return VT_ErrNone;
 }
 

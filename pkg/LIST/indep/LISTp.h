@@ -93,6 +93,8 @@ const char *LISTp_Str(int32_t index);
 /* Reports the message of code (10, 0x1B01..0x1B06; other codes "unknown error") with the phrase
  * phraseIndex in place of %s; answers code. */
 ErrCode LISTp_Report(int32_t site, ErrCode code, int32_t phraseIndex);
+/* Reports text textIndex as it stands; answers code. */
+ErrCode LISTp_ReportText(int32_t site, ErrCode code, int32_t textIndex);
 /* Reports text textIndex with the English text of code appended; answers code. */
 ErrCode LISTp_ReportCode(int32_t site, ErrCode code, int32_t textIndex);
 
