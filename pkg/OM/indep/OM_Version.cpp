@@ -1,5 +1,6 @@
 #include "OM.h"
 
+#include "BEZ.h"
 #include "FILE.h"
 #include "LIST.h"
 #include "M.h"
@@ -17,6 +18,7 @@ static const Up_PkgDependency kOMDependencies[] = {
 	{SLU_CheckVersions, 1},
 	{LIST_CheckVersions, 8},
 	{TDB_CheckVersions, 34},
+	{BEZ_CheckVersions, 4},
 };
 
 static Up_PkgFrame gOMFrame = Up_MakePkgFrame("OM", VT_PkgOM, OM_MAJOR_VERSION,

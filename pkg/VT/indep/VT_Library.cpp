@@ -4,6 +4,7 @@
 #include "FILE.h"
 #include "LIST.h"
 #include "M.h"
+#include "OM.h"
 #include "RND.h"
 #include "SLU.h"
 #include "T.h"
@@ -18,6 +19,7 @@ static const STR_TabDescriptor kStrTabDescriptors[] = {
 	{0, &VALp_G_STRs, VALp_G_STRtab},
 	{0, &SLUp_G_STRs, SLUp_G_STRtab},
 	{0, &LISTp_G_STRs, LISTp_G_STRtab},
+	{0, &OMp_G_STRs, OMp_G_STRtab},
 	{0, &BEZp_G_STRs, BEZp_G_STRtab},
 	{0, nullptr, nullptr},
 };
