@@ -138,23 +138,19 @@ ErrCode ReadHeader(SLU_File *file, const SLU_Cursor *chunk, FileHeader *header)
 	return VT_ErrNone;
 }
 
-ErrCode ReadItems(SLU_File *file, const SLU_Cursor *chunk, LIST_Handle list)
+/* Finds the item data of a list of count items of itemSize bytes and checks its length. */
+ErrCode FindItems(SLU_File *file, const SLU_Cursor *chunk, const FileHeader &f, SLU_Cursor *atom)
 {
-	const LIST_Header &h = LISTp_Hdr(list);
-	SLU_Cursor atom;
-	if (ErrCode err = SLU_Descend(file, LIST_ID_DATA, 0, chunk, &atom, nullptr))
+	if (ErrCode err = SLU_Descend(file, LIST_ID_DATA, 0, chunk, atom, nullptr))
 		return err;
-	if ((int64_t)atom.size != (int64_t)h.numItems * h.itemSize)
+	if ((int64_t)atom->size != (int64_t)f.numItems * f.itemSize)
 		return LISTp_Report(LISTp_SiteRead, LIST_ErrFileInfo, LISTp_StrDataLength);
-	{
-		LISTp_LockScope lock(list);
-		if (ErrCode err = SLU_Read(file, &atom, 0, LISTp_Item(list, 0)))
-			return err;
-	}
-	return SLU_Ascend(file, &atom);
+	return VT_ErrNone;
 }
 
-/* Reads the list chunk into a new list; the caller disposes of it on failure. */
+/* Reads the list chunk into a new list; the caller disposes of it on failure. The item data is
+ * found and measured before anything is allocated, so the items a damaged header claims cannot
+ * make the reader allocate more than the file holds. */
 ErrCode ReadList(SLU_File *file, const SLU_Cursor *parent, LIST_Handle *list)
 {
 	SLU_Cursor chunk;
@@ -163,6 +159,11 @@ ErrCode ReadList(SLU_File *file, const SLU_Cursor *parent, LIST_Handle *list)
 	FileHeader f;
 	if (ErrCode err = ReadHeader(file, &chunk, &f))
 		return err;
+	SLU_Cursor data{};
+	if (f.numItems > 0) {
+		if (ErrCode err = FindItems(file, &chunk, f, &data))
+			return err;
+	}
 	if (ErrCode err = LIST_New(f.flags & 0xFF, f.itemSize, f.blockSize, f.minBlocks, list))
 		return err;
 	if (ErrCode err = LIST_ReserveSpace(f.numItems, *list))
@@ -171,7 +172,12 @@ ErrCode ReadList(SLU_File *file, const SLU_Cursor *parent, LIST_Handle *list)
 	h.numItems = f.numItems;
 	h.userLong = f.userLong;
 	if (f.numItems > 0) {
-		if (ErrCode err = ReadItems(file, &chunk, *list))
+		{
+			LISTp_LockScope lock(*list);
+			if (ErrCode err = SLU_Read(file, &data, 0, LISTp_Item(*list, 0)))
+				return err;
+		}
+		if (ErrCode err = SLU_Ascend(file, &data))
 			return err;
 	}
 	return SLU_Ascend(file, &chunk);
