@@ -248,3 +248,55 @@ TEST_F(FileTest, SymbolicLinksResolveToTheirTarget)
 }
 
 } // namespace
+
+namespace {
+
+using file_test::FileTest;
+using file_test::SpecHolder;
+
+TEST_F(FileTest, FlatLocationsOutliveTheirSpecifications)
+{
+	FILE_Spec spec = Spec("keep.tif");
+	Handle flat = nullptr;
+	ASSERT_EQ(FILE_CopyFlatLoc(spec, &flat), 0);
+	SpecHolder again;
+	ASSERT_EQ(FILE_New(*flat, again.out()), 0);
+	int32_t same = 0;
+	ASSERT_EQ(FILE_Compare(spec, again, &same), 0);
+	EXPECT_EQ(same, 1);
+
+	ASSERT_EQ(FILE_Create(spec, 0, 0), 0);
+	ASSERT_EQ(FILE_Rename(spec, "a much longer name than before.tif"), 0);
+	ASSERT_EQ(FILE_UpdateFlatLoc(spec, flat), 0);
+	EXPECT_EQ(std::string(*flat), Path("a much longer name than before.tif"));
+	DisposeHandle(flat);
+	EXPECT_EQ(FILE_UpdateFlatLoc(spec, nullptr), VT_ErrBadParam);
+	ExpectReport("bad parameter");
+}
+
+TEST_F(FileTest, OpenFilesReachTheDiskWhenSynchedOrDisposed)
+{
+	FILE_Spec a = Spec("a.bin"), b = Spec("b.bin");
+	for (FILE_Spec spec : {a, b}) {
+		ASSERT_EQ(FILE_OpenPlus(spec, FILE_PermWrite, FILE_OpenCreate), 0);
+		ASSERT_EQ(FILE_SetBuffer(spec, 64), 0);
+		ASSERT_EQ(FILE_Write(spec, 4, "data"), 0);
+	}
+	EXPECT_EQ(ReadText(Path("a.bin")), "");
+	ASSERT_EQ(FILE_SynchFiles(), 0);
+	EXPECT_EQ(ReadText(Path("a.bin")), "data");
+	EXPECT_EQ(ReadText(Path("b.bin")), "data");
+
+	SpecHolder c;
+	ASSERT_EQ(FILE_New(Path("c.bin").c_str(), c.out()), 0);
+	ASSERT_EQ(FILE_OpenPlus(c, FILE_PermWrite, FILE_OpenCreate), 0);
+	ASSERT_EQ(FILE_SetFileBuffering(c, 1), 0);
+	ASSERT_EQ(FILE_Write(c, 4, "last"), 0);
+	ASSERT_EQ(FILE_Dispose(c.release()), 0);
+	EXPECT_EQ(ReadText(Path("c.bin")), "last");
+	ASSERT_EQ(FILE_Close(a), 0);
+	ASSERT_EQ(FILE_SynchFiles(), 0); /* the list no longer holds what was closed or freed */
+	ExpectNoReport();
+}
+
+} // namespace

@@ -60,7 +60,6 @@ const char *const FILEp_G_STRtab[] = {
 	"close",
 	"open",
 	"rename",
-	"delete",
 	"flush",
 	"position",
 	"size",

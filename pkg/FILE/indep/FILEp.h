@@ -69,7 +69,6 @@ enum {
 	FILEp_StrClose,
 	FILEp_StrOpen,
 	FILEp_StrRename,
-	FILEp_StrDelete,
 	FILEp_StrFlush,
 	FILEp_StrPosition,
 	FILEp_StrSize,
