@@ -86,9 +86,9 @@ typedef struct OM_Point {
 	int32_t y;
 } OM_Point;
 
-/* The shape record, in a relocatable handle. 24 bytes in a 32-bit build; here the list handle is a
- * native pointer, so the record is 28 bytes. */
-#pragma pack(push, 2)
+/* The shape record, in a relocatable handle. 24 bytes in a 32-bit build, where every field falls on
+ * its natural alignment; here the list handle is a native pointer, aligned at offset 24, and the
+ * record takes 32 bytes. */
 typedef struct OM_Shape {
 	uint16_t magic;        /*  0 OM_SHAPE_MAGIC */
 	uint8_t type;          /*  2 OM_ShapeRect, OM_ShapeBezier or OM_ShapeOval */
@@ -96,7 +96,6 @@ typedef struct OM_Shape {
 	M_FixedRect bounds;    /*  4 left, top, right, bottom */
 	LIST_Handle vertices;  /* 20 Bezier paths: the list of OM_Point items; null otherwise */
 } OM_Shape;
-#pragma pack(pop)
 
 typedef OM_Shape **OM_ShapeHandle;
 

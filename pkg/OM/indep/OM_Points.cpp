@@ -62,9 +62,10 @@ OMp_Points OMp_RectPath(const M_FixedRect &frame)
 	                             {frame.right, frame.top},
 	                             {frame.right, frame.bottom},
 	                             {frame.left, frame.bottom}};
+	/* Each corner with its outgoing handle, then the next corner's incoming handle. */
 	OMp_Points points;
-	for (const OM_Point &corner : corners)
-		points.insert(points.end(), {corner, corner, corner});
+	for (size_t k = 0; k < 4; ++k)
+		points.insert(points.end(), {corners[k], corners[k], corners[(k + 1) % 4]});
 	return points;
 }
 

@@ -9,10 +9,12 @@
 
 namespace {
 
+/* The fields of the packed rectangle are copied out: std::min and std::max take references. */
 M_FixedRect Normalised(const M_FixedRect &r)
 {
-	return M_FixedRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-	                   std::max(r.top, r.bottom)};
+	const M_Fixed left = r.left, top = r.top, right = r.right, bottom = r.bottom;
+	return M_FixedRect{std::min(left, right), std::min(top, bottom), std::max(left, right),
+	                   std::max(top, bottom)};
 }
 
 ErrCode AllocateShape(int32_t site, OM_ShapeHandle *shape)
@@ -154,14 +156,14 @@ namespace {
 /* The smallest rectangle holding every point (which must exist). */
 M_FixedRect PointBounds(const OMp_Points &points)
 {
-	M_FixedRect r{points[0].x, points[0].y, points[0].x, points[0].y};
+	M_Fixed left = points[0].x, top = points[0].y, right = left, bottom = top;
 	for (const OM_Point &p : points) {
-		r.left = std::min(r.left, p.x);
-		r.right = std::max(r.right, p.x);
-		r.top = std::min(r.top, p.y);
-		r.bottom = std::max(r.bottom, p.y);
+		left = std::min(left, p.x);
+		right = std::max(right, p.x);
+		top = std::min(top, p.y);
+		bottom = std::max(bottom, p.y);
 	}
-	return r;
+	return M_FixedRect{left, top, right, bottom};
 }
 
 } // namespace
