@@ -54,20 +54,46 @@ int32_t LISTp_Order::operator()(const void *a, const void *b) const
 	return std::memcmp(a, b, (size_t)itemSize_);
 }
 
-int32_t LISTp_Search(LIST_Handle list, const LISTp_Order &order, const void *key, bool *found)
+namespace {
+
+/* lo = -1, hi = count; halve until they meet: hi is the first item not less than the key. Items
+ * are reached from the block's address taken once, which no compare function can move (the list
+ * is locked whenever one is called). */
+template <typename Compare>
+int64_t FirstNotLess(int64_t count, Compare compareKeyWith)
 {
-	const int32_t count = LISTp_Hdr(list).numItems;
 	int64_t lo = -1;
 	int64_t hi = count;
 	while (lo + 1 != hi) {
 		const int64_t mid = (lo + hi) >> 1;
-		if (order(key, LISTp_Item(list, mid)) <= 0)
+		if (compareKeyWith(mid) <= 0)
 			hi = mid;
 		else
 			lo = mid;
 	}
-	*found = hi < LISTp_Hdr(list).numItems && order(key, LISTp_Item(list, hi)) == 0;
-	return (int32_t)hi;
+	return hi;
+}
+
+} // namespace
+
+int32_t LISTp_Search(LIST_Handle list, const LISTp_Order &order, const void *key, bool *found)
+{
+	const int32_t count = LISTp_Hdr(list).numItems;
+	const char *items = LISTp_Item(list, 0);
+	const int64_t size = LISTp_Hdr(list).itemSize;
+	int64_t at;
+	if (order.IsSigned32()) {
+		const int32_t value = LoadValue(key);
+		at = FirstNotLess(count, [&](int64_t i) {
+			const int32_t item = LoadValue(items + i * 4);
+			return (value > item) - (value < item);
+		});
+		*found = at < count && LoadValue(items + at * 4) == value;
+		return (int32_t)at;
+	}
+	at = FirstNotLess(count, [&](int64_t i) { return order(key, items + i * size); });
+	*found = at < count && order(key, items + at * size) == 0;
+	return (int32_t)at;
 }
 
 ErrCode LISTp_StableSort(LIST_Handle list, const LISTp_Order &order)
@@ -108,7 +134,7 @@ ErrCode CheckSort(LIST_Handle list)
 
 ErrCode Sort(LIST_Handle list, const LISTp_Order &order, bool quick)
 {
-	LISTp_LockScope lock(list);
+	LISTp_LockScope lock(list, order.CallsClient());
 	return quick ? LISTp_QuickSort(list, order) : LISTp_StableSort(list, order);
 }
 
@@ -120,7 +146,7 @@ ErrCode InsertSorted(LIST_Handle list, const LISTp_Order &order, const void *ite
 	bool found = false;
 	int32_t at;
 	{
-		LISTp_LockScope lock(list);
+		LISTp_LockScope lock(list, order.CallsClient());
 		at = LISTp_Search(list, order, item, &found);
 	}
 	if (ErrCode err = LISTp_InsertAt(list, at, item, nullptr, nullptr))
@@ -134,7 +160,7 @@ ErrCode GetSorted(LIST_Handle list, const LISTp_Order &order, const void *key, i
                   void *copy, int32_t *index)
 {
 	bool isFound = false;
-	LISTp_LockScope lock(list);
+	LISTp_LockScope lock(list, order.CallsClient());
 	const int32_t at = LISTp_Search(list, order, key, &isFound);
 	if (isFound && copy)
 		std::memcpy(copy, LISTp_Item(list, at), (size_t)LISTp_Hdr(list).itemSize);
@@ -247,7 +273,7 @@ ErrCode LIST_IsSorted(LIST_CompareFunc compare, void *refcon, LIST_Handle list, 
 	if (sorted == nullptr)
 		return LISTp_ReportCode(LISTp_SiteSort, VT_ErrBadParam, LISTp_StrBadParameter);
 	const LISTp_Order order(list, compare, nullptr, refcon);
-	LISTp_LockScope lock(list);
+	LISTp_LockScope lock(list, order.CallsClient());
 	for (int32_t i = 1; i < LISTp_Hdr(list).numItems; ++i) {
 		if (order(LISTp_Item(list, i - 1), LISTp_Item(list, i)) > 0)
 			return VT_ErrNone;

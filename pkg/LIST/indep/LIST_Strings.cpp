@@ -140,14 +140,14 @@ ErrCode LISTp_CheckIndex(LIST_Handle list, int32_t site, int32_t phrase, int32_t
 	return VT_ErrNone;
 }
 
-LISTp_LockScope::LISTp_LockScope(LIST_Handle list) : list_(list)
+LISTp_LockScope::LISTp_LockScope(LIST_Handle list, bool needed) : list_(needed ? list : nullptr)
 {
-	if (LISTp_Hdr(list_).lockCount++ == 0)
+	if (list_ != nullptr && LISTp_Hdr(list_).lockCount++ == 0)
 		HLock(reinterpret_cast<Handle>(list_));
 }
 
 LISTp_LockScope::~LISTp_LockScope()
 {
-	if (--LISTp_Hdr(list_).lockCount == 0)
+	if (list_ != nullptr && --LISTp_Hdr(list_).lockCount == 0)
 		HUnlock(reinterpret_cast<Handle>(list_));
 }

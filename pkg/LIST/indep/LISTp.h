@@ -131,10 +131,11 @@ To LISTp_FuncCast(From fn)
 	return reinterpret_cast<To>(reinterpret_cast<void (*)(void)>(fn));
 }
 
-/* Counts a lock for the duration of a scope, so that callbacks cannot move or resize the list. */
+/* Counts a lock for the duration of a scope, so that callbacks cannot move or resize the list.
+ * A scope made with needed false does nothing (no client code runs within it). */
 class LISTp_LockScope {
 public:
-	explicit LISTp_LockScope(LIST_Handle list);
+	explicit LISTp_LockScope(LIST_Handle list, bool needed = true);
 	~LISTp_LockScope();
 	LISTp_LockScope(const LISTp_LockScope &) = delete;
 	LISTp_LockScope &operator=(const LISTp_LockScope &) = delete;
@@ -168,6 +169,10 @@ class LISTp_Order {
 public:
 	LISTp_Order(LIST_Handle list, LIST_CompareFunc compare, LIST_Compare4Func compare4, void *refcon);
 	int32_t operator()(const void *a, const void *b) const;
+	/* Whether the order calls a client's function (which must find the list locked). */
+	bool CallsClient() const { return kind_ == Kind::Items || kind_ == Kind::Values; }
+	/* Whether the order is the default one of 4-byte items (signed numbers). */
+	bool IsSigned32() const { return kind_ == Kind::Signed32; }
 
 private:
 	enum class Kind { Items, Values, Bytes, Signed32 };
