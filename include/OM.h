@@ -160,8 +160,9 @@ VT_EXPORT ErrCode OM_RecalcBounds(OM_ShapeHandle shape);
  * or height, of the box or of the reference, gives 0 in that direction. A fraction that 8.24
  * cannot hold (outside -128..128) fails with 4353 (the 8.24 division reports it) and the shape is
  * left as it was. Converting back with the same reference restores each coordinate within
- * extent / 2^25 + 1 units, extent being the box's or the reference's width or height (within one
- * unit while it is below 256.0). */
+ * extent / 2^25 + 1 units, extent being the box's or the reference's width or height (so within one
+ * unit while it is below 256.0); an extent beyond 32 bits, whose differences are halved before the
+ * division, adds extent / 2^30. */
 VT_EXPORT ErrCode OM_AbsToRel(OM_ShapeHandle shape, const M_FixedRect *reference);
 /* The inverse: the box from the reference (edge = reference edge + fraction * extent, rounded to
  * the nearest unit), then the points from the box; the relative flag is cleared. Nothing to do for
