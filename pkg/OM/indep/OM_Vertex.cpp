@@ -138,13 +138,13 @@ ErrCode OM_ShapeRemoveBezVertex(OM_ShapeHandle shape, int32_t index)
 		return err;
 	if (index > 0) {
 		points.erase(points.begin() + index - 1, points.begin() + index + 2);
+	} else if (count == 3) {
+		points.clear();
 	} else {
 		/* Vertex 1 becomes vertex 0; its incoming handle (item 2) becomes the last item. */
-		const OM_Point in1 = count > 3 ? points[2] : OM_Point{};
-		points.erase(points.end() - 1);
-		points.erase(points.begin(), points.begin() + 3);
-		if (!points.empty())
-			points.push_back(in1);
+		OMp_Points rest(points.begin() + 3, points.end() - 1);
+		rest.push_back(points[2]);
+		points.swap(rest);
 	}
 	return OMp_ReplacePoints(OMp_Rec(shape).vertices, points);
 }
