@@ -4,9 +4,10 @@
  * A handle is the address of the first field (the contents pointer) of a master-pointer record;
  * the record also holds the size, the capacity of the allocation, the lock count and the flags.
  * Live records are kept in a registry so that a bad handle is refused instead of followed.
- * Unlocked blocks move on every growth, which makes callers that keep *h across an allocation fail
- * visibly under the address sanitizer; the spare bytes of an allocation are poisoned for the same
- * reason.
+ * Under the address sanitizer unlocked blocks move on every growth, which makes callers that keep
+ * *h across an allocation fail visibly, and the spare bytes of an allocation are poisoned for the
+ * same reason. Other builds grow an unlocked block in place while its capacity allows and otherwise
+ * move it to a capacity half as large again, so growing piece by piece stays cheap.
  */
 #include "EMUL/EMULp_Memory.h"
 
@@ -14,6 +15,7 @@
 #include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,12 @@ namespace {
 constexpr Size kMaxBlockSize = Size(1) << 40;
 /* Allocations of handle contents are rounded up to this, so a locked block can grow a little. */
 constexpr Size kGrain = 16;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMoveOnEveryGrowth = true;
+#else
+constexpr bool kMoveOnEveryGrowth = false;
+#endif
 
 enum : uint8_t { kFlagPurgeable = 1, kFlagResource = 2 };
 
@@ -335,8 +343,10 @@ void GrowHandle(MasterRec *rec, Size newSize)
 		SetErr(memFullErr);
 		return;
 	}
-	if (rec->lockCount == 0) {
-		const Size capacity = CapacityFor(newSize);
+	if (rec->lockCount == 0 && (kMoveOnEveryGrowth || newSize > rec->capacity)) {
+		const Size capacity =
+			kMoveOnEveryGrowth ? CapacityFor(newSize)
+			                   : std::max(CapacityFor(newSize), CapacityFor(rec->capacity + rec->capacity / 2));
 		if (!MoveContents(rec, capacity))
 			return;
 		Poison(rec->data, newSize, capacity);

@@ -78,19 +78,34 @@ private:
 	void *previousRefcon_ = nullptr;
 };
 
+/* The platform layer keeps every live handle in its registry, so the leak sanitizer never sees a
+ * lost handle; a test that stopped the library must leave the allocated bytes where it found them. */
+inline void ExpectNoHandleLeak(uint64_t allocatedAtStart)
+{
+	EXPECT_EQ(EMUL_GetAllocatedBytes(), allocatedAtStart) << "handles or pointers leaked";
+}
+
 /* Starts U alone for one test, with its dialogs and log captured; stops it after. */
 class UTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
+		allocatedAtStart_ = EMUL_GetAllocatedBytes();
 		messages.Install();
 		ASSERT_EQ(U_Birth("Vantor test", 0), 0);
 		messages.InstallLog();
 		messages.Clear();
 	}
-	void TearDown() override { EXPECT_EQ(U_Death(), 0); }
+	void TearDown() override
+	{
+		EXPECT_EQ(U_Death(), 0);
+		ExpectNoHandleLeak(allocatedAtStart_);
+	}
 
 	MessageCapture messages;
+
+private:
+	uint64_t allocatedAtStart_ = 0;
 };
 
 /* Starts U, every string table and M for one test, with messages captured; stops them after. */
@@ -99,6 +114,7 @@ protected:
 	void SetUp() override
 	{
 		messages.Install();
+		allocatedAtStart_ = EMUL_GetAllocatedBytes();
 		ASSERT_EQ(U_Birth("Vantor test", 0), 0);
 		messages.InstallLog();
 		ASSERT_EQ(STRp_BirthStrTab(VT_GetStrTabDescriptors()), 0);
@@ -111,9 +127,13 @@ protected:
 		EXPECT_EQ(M_Death(), 0);
 		EXPECT_EQ(STRp_DeathStrTab(VT_GetStrTabDescriptors()), 0);
 		EXPECT_EQ(U_Death(), 0);
+		ExpectNoHandleLeak(allocatedAtStart_);
 	}
 
 	MessageCapture messages;
+
+private:
+	uint64_t allocatedAtStart_ = 0;
 };
 
 } // namespace vt_test

@@ -63,6 +63,26 @@ const PackageEntry kPackages[] = {
 	VT_PACKAGE(PNL),  VT_PACKAGE(PR),   VT_PACKAGE(BEE),
 };
 
+ErrCode BirthM()
+{
+	int32_t servicesStarted = 0;
+	return M_Birth(M_ServiceBasic, &servicesStarted);
+}
+
+struct BirthEntry {
+	const char *prefix;
+	ErrCode (*birth)(void);
+	ErrCode (*death)(void);
+};
+
+/* The packages with a birth and a death, bottom-up. */
+const BirthEntry kBirths[] = {
+	{"FILE", FILE_Birth, FILE_Death},
+	{"M", BirthM, M_Death},
+	{"VAL", VAL_Birth, VAL_Death},
+};
+constexpr int32_t kBirthCount = (int32_t)(sizeof kBirths / sizeof kBirths[0]);
+
 const LocCode kToolLoc = 0;
 
 /* Prints one step and its result; answers whether it succeeded. */
@@ -89,9 +109,15 @@ int RunInfo()
 	const STR_TabDescriptor *tables = VT_GetStrTabDescriptors();
 	const bool tablesOk = Step("string tables installed", STRp_BirthStrTab(tables));
 	allOk &= tablesOk;
-	int32_t servicesStarted = 0;
-	const bool mOk = tablesOk && Step("M born", M_Birth(M_ServiceBasic, &servicesStarted));
-	allOk &= mOk;
+
+	/* The packages that keep state, bottom-up; each is stopped only if it started. */
+	bool born[kBirthCount] = {};
+	for (int32_t i = 0; tablesOk && i < kBirthCount; ++i) {
+		char what[64];
+		std::snprintf(what, sizeof what, "%s born", kBirths[i].prefix);
+		born[i] = Step(what, kBirths[i].birth());
+		allOk &= born[i];
+	}
 
 	std::printf("\nversion checks (package, library version, interface version of this tool):\n");
 	for (const PackageEntry &pkg : kPackages) {
@@ -103,8 +129,13 @@ int RunInfo()
 	}
 
 	std::printf("\nstop:\n");
-	if (mOk)
-		allOk &= Step("M died", M_Death());
+	for (int32_t i = kBirthCount - 1; i >= 0; --i) {
+		if (!born[i])
+			continue;
+		char what[64];
+		std::snprintf(what, sizeof what, "%s died", kBirths[i].prefix);
+		allOk &= Step(what, kBirths[i].death());
+	}
 	if (tablesOk)
 		allOk &= Step("string tables removed", STRp_DeathStrTab(tables));
 	allOk &= Step("U died", U_Death());
