@@ -39,6 +39,13 @@ private:
 			*minY_ = std::min(*minY_, point[1]);
 		if (maxY_ != nullptr)
 			*maxY_ = std::max(*maxY_, point[1]);
+		/* A list grows by one block per insertion when full; doubling its room instead keeps long
+		 * samplings linear. */
+		const LIST_Header &header = **list_;
+		if (header.numItems == header.capacity) {
+			if (const ErrCode err = LIST_ReserveSpace(std::max(header.numItems, BEZ_ARC_BLOCK_ITEMS), list_))
+				return err;
+		}
 		return LIST_Insert(point, -1, list_);
 	}
 

@@ -56,6 +56,12 @@ bool SolveLinear(std::vector<double> &a, std::vector<double> &b, int32_t m)
 	return true;
 }
 
+/* How the handles of a fit were placed: their modes and, along a tangent, their distances. */
+struct HandleState {
+	HandleMode modes[2];
+	double alphas[2];
+};
+
 /* One cubic fitted to count points, with its parameters. */
 class Fitter {
 public:
@@ -77,51 +83,121 @@ public:
 		ChordLengthParameters();
 	}
 
-	const std::vector<double> &Params() const { return params_; }
+	std::vector<double> &Params() { return params_; }
 
 	/* The handles by least squares at the current parameters; ctpts receives 4 n doubles. */
-	void FitHandles(double *ctpts) const
+	HandleState FitHandles(double *ctpts) const
 	{
-		HandleMode modes[2];
-		double alphas[2] = {0.0, 0.0};
-		for (int h = 0; h < 2; ++h)
-			modes[h] = constrained_[h] ? HandleMode::Along : HandleMode::Free;
-		Solve(modes, alphas, ctpts);
+		HandleState state;
+		for (int h = 0; h < 2; ++h) {
+			state.modes[h] = constrained_[h] ? HandleMode::Along : HandleMode::Free;
+			state.alphas[h] = 0.0;
+		}
+		Solve(state, ctpts);
 		/* A handle behind its end point would make a cusp or a loop: use the default length. */
 		bool refit = false;
 		for (int h = 0; h < 2; ++h) {
-			if (modes[h] == HandleMode::Along && !(alphas[h] > BEZp_FitEpsilon * chord_)) {
-				modes[h] = HandleMode::Fixed;
-				alphas[h] = chord_ / 3.0;
+			if (state.modes[h] == HandleMode::Along && !(state.alphas[h] > BEZp_FitEpsilon * chord_)) {
+				state.modes[h] = HandleMode::Fixed;
+				state.alphas[h] = chord_ / 3.0;
 				refit = true;
 			}
 		}
 		if (refit)
-			Solve(modes, alphas, ctpts);
+			Solve(state, ctpts);
+		return state;
 	}
 
-	/* Largest squared distance of a point from the curve at its parameter, and its index. */
-	double Error(const double *ctpts, int32_t *worst) const
+	/* Largest squared distance of a point from the curve at its parameter, and its index; sum
+	 * (may be null) receives the sum of the squared distances, which the refinement lowers. */
+	double Error(const double *ctpts, int32_t *worst, double *sum = nullptr) const
 	{
 		const BEZp_Ctpts c = BEZp_FromArray(n_, ctpts);
-		double largest = 0.0;
+		double largest = 0.0, total = 0.0;
 		*worst = 0;
 		for (int32_t i = 0; i < count_; ++i) {
 			const double d = BEZp_SquaredDistance(c, params_[(size_t)i], Point(i));
+			total += d;
 			if (d > largest) {
 				largest = d;
 				*worst = i;
 			}
 		}
+		if (sum != nullptr)
+			*sum = total;
 		return largest;
 	}
 
 	/* One Newton step of every inner parameter toward its point's nearest point on the curve. */
-	void Reparameterize(const double *ctpts)
+	void NewtonParameters(const double *ctpts)
 	{
 		const BEZp_Ctpts c = BEZp_FromArray(n_, ctpts);
 		for (int32_t i = 1; i < count_ - 1; ++i)
 			params_[(size_t)i] = BEZp_NewtonStep(c, Point(i), params_[(size_t)i]);
+	}
+
+	/* The Gauss-Newton step of the inner parameters when they and the handles move together
+	 * (Newton steps of the parameters alone, with the handles refitted after each, crawl: each
+	 * undoes much of the other). The handle unknowns are eliminated through the Schur complement
+	 * of the parameters' diagonal block. step receives count changes (0 at the ends and where the
+	 * curve does not move with the parameter); false when the system is singular. */
+	bool JointParameterStep(const double *ctpts, const HandleState &state, std::vector<double> &step) const
+	{
+		const Layout layout = LayoutOf(state);
+		const int32_t m = layout.m;
+		const BEZp_Ctpts c = BEZp_FromArray(n_, ctpts);
+		/* Per inner point: b (m doubles), then the parameter's gradient and curvature. */
+		std::vector<double> perPoint((size_t)count_ * (size_t)(m + 2), 0.0);
+		std::vector<double> schur((size_t)m * m, 0.0), rhs((size_t)m, 0.0), row((size_t)m);
+		std::vector<double> speed((size_t)n_), offset((size_t)n_);
+		for (int32_t i = 0; i < count_; ++i) {
+			const double u = params_[(size_t)i];
+			const BEZp_PointWeights w(u);
+			const double weights[2] = {3.0 * u * (1.0 - u) * (1.0 - u), 3.0 * u * u * (1.0 - u)};
+			double *b = perPoint.data() + (size_t)i * (size_t)(m + 2);
+			double gradient = 0.0, curvature = 0.0;
+			for (int32_t k = 0; k < n_; ++k) {
+				const double r = w.Component(c.p[0][k], c.p[1][k], c.p[2][k], c.p[3][k]) - Point(i)[k];
+				const double d1 = BEZp_Coefficients(c, k).First(u);
+				Row(layout, state, weights, k, row.data());
+				for (int32_t a = 0; a < m; ++a) {
+					rhs[(size_t)a] -= row[(size_t)a] * r;
+					b[a] += row[(size_t)a] * d1;
+					for (int32_t e = 0; e < m; ++e)
+						schur[(size_t)a * m + e] += row[(size_t)a] * row[(size_t)e];
+				}
+				gradient += d1 * r;
+				curvature += d1 * d1;
+			}
+			const bool inner = i > 0 && i < count_ - 1;
+			b[m] = gradient;
+			b[m + 1] = inner && curvature > BEZp_FitEpsilon ? curvature : 0.0;
+			if (b[m + 1] == 0.0)
+				continue;
+			for (int32_t a = 0; a < m; ++a) {
+				rhs[(size_t)a] += b[a] * gradient / curvature;
+				for (int32_t e = 0; e < m; ++e)
+					schur[(size_t)a * m + e] -= b[a] * b[e] / curvature;
+			}
+		}
+		double trace = 0.0;
+		for (int32_t a = 0; a < m; ++a)
+			trace += std::fabs(schur[(size_t)a * m + a]);
+		for (int32_t a = 0; a < m; ++a)
+			schur[(size_t)a * m + a] += trace > 0.0 ? BEZp_FitEpsilon * trace / m : 1.0;
+		if (m > 0 && !SolveLinear(schur, rhs, m))
+			return false;
+		step.assign((size_t)count_, 0.0);
+		for (int32_t i = 1; i < count_ - 1; ++i) {
+			const double *b = perPoint.data() + (size_t)i * (size_t)(m + 2);
+			if (b[m + 1] == 0.0)
+				continue;
+			double coupled = b[m];
+			for (int32_t a = 0; a < m; ++a)
+				coupled += b[a] * rhs[(size_t)a];
+			step[(size_t)i] = -coupled / b[m + 1];
+		}
+		return true;
 	}
 
 	/* Each parameter moved to its point's nearest point on the curve. */
@@ -135,6 +211,22 @@ public:
 	void SetParameters(const double *params) { std::copy(params, params + count_, params_.begin()); }
 
 private:
+	/* Where each handle's unknowns start among the m unknowns of a solve. */
+	struct Layout {
+		int32_t offsets[2];
+		int32_t m;
+	};
+
+	Layout LayoutOf(const HandleState &state) const
+	{
+		Layout layout{{0, 0}, 0};
+		for (int h = 0; h < 2; ++h) {
+			layout.offsets[h] = layout.m;
+			layout.m += state.modes[h] == HandleMode::Free ? n_ : state.modes[h] == HandleMode::Along ? 1 : 0;
+		}
+		return layout;
+	}
+
 	const double *Point(int32_t i) const { return points_ + (size_t)i * (size_t)n_; }
 
 	double Distance(const double *a, const double *b) const
@@ -156,30 +248,42 @@ private:
 		params_[(size_t)count_ - 1] = 1.0;
 	}
 
-	/* Least squares for the unknowns of the handles in the given modes (Free: n coordinates, Along:
-	 * the distance along the tangent, answered in alphas; Fixed: none). A tiny pull toward the
-	 * default handles settles the unknowns the points do not determine. */
-	void Solve(const HandleMode modes[2], double alphas[2], double *ctpts) const
+	/* The derivatives of component k of a point with Bernstein handle weights w1, w2 with respect
+	 * to the unknowns: a free handle's own coordinate, or the distance along a tangent. */
+	void Row(const Layout &layout, const HandleState &state, const double weights[2], int32_t k,
+	         double *row) const
+	{
+		std::fill(row, row + layout.m, 0.0);
+		for (int h = 0; h < 2; ++h) {
+			if (state.modes[h] == HandleMode::Free)
+				row[layout.offsets[h] + k] = weights[h];
+			else if (state.modes[h] == HandleMode::Along)
+				row[layout.offsets[h]] = weights[h] * unit_[h][(size_t)k];
+		}
+	}
+
+	/* Least squares for the unknowns of the handles in state's modes (Free: n coordinates, Along:
+	 * the distance along the tangent, answered in state.alphas; Fixed: none). A tiny pull toward
+	 * the default handles settles the unknowns the points do not determine. */
+	void Solve(HandleState &state, double *ctpts) const
 	{
 		const double *ends[2] = {Point(0), Point(count_ - 1)};
-		int32_t offsets[2], m = 0;
-		for (int h = 0; h < 2; ++h) {
-			offsets[h] = m;
-			m += modes[h] == HandleMode::Free ? n_ : modes[h] == HandleMode::Along ? 1 : 0;
-		}
+		const Layout layout = LayoutOf(state);
+		const int32_t m = layout.m;
 		/* base[h] is the handle's known part: the end point, moved along the tangent when Fixed. */
 		std::vector<double> base((size_t)2 * n_, 0.0), defaults((size_t)m);
 		for (int h = 0; h < 2; ++h) {
 			for (int32_t k = 0; k < n_; ++k) {
 				const double toOther = ends[1 - h][k] - ends[h][k];
-				if (modes[h] == HandleMode::Free)
-					defaults[(size_t)offsets[h] + k] = ends[h][k] + toOther / 3.0;
+				if (state.modes[h] == HandleMode::Free)
+					defaults[(size_t)layout.offsets[h] + k] = ends[h][k] + toOther / 3.0;
 				else
 					base[(size_t)h * n_ + k] =
-						ends[h][k] + (modes[h] == HandleMode::Fixed ? alphas[h] * unit_[h][(size_t)k] : 0.0);
+						ends[h][k] +
+						(state.modes[h] == HandleMode::Fixed ? state.alphas[h] * unit_[h][(size_t)k] : 0.0);
 			}
-			if (modes[h] == HandleMode::Along)
-				defaults[(size_t)offsets[h]] = chord_ / 3.0;
+			if (state.modes[h] == HandleMode::Along)
+				defaults[(size_t)layout.offsets[h]] = chord_ / 3.0;
 		}
 
 		std::vector<double> normal((size_t)m * m, 0.0), rhs((size_t)m, 0.0), row((size_t)m);
@@ -190,20 +294,15 @@ private:
 			const double *q = Point(i);
 			for (int32_t k = 0; k < n_; ++k) {
 				double r = q[k] - b0 * ends[0][k] - b3 * ends[1][k];
-				std::fill(row.begin(), row.end(), 0.0);
-				for (int h = 0; h < 2; ++h) {
+				for (int h = 0; h < 2; ++h)
 					r -= weights[h] * base[(size_t)h * n_ + k];
-					if (modes[h] == HandleMode::Free)
-						row[(size_t)offsets[h] + k] = weights[h];
-					else if (modes[h] == HandleMode::Along)
-						row[(size_t)offsets[h]] = weights[h] * unit_[h][(size_t)k];
-				}
+				Row(layout, state, weights, k, row.data());
 				for (int32_t a = 0; a < m; ++a) {
 					if (row[(size_t)a] == 0.0)
 						continue;
 					rhs[(size_t)a] += row[(size_t)a] * r;
-					for (int32_t b = 0; b < m; ++b)
-						normal[(size_t)a * m + b] += row[(size_t)a] * row[(size_t)b];
+					for (int32_t e = 0; e < m; ++e)
+						normal[(size_t)a * m + e] += row[(size_t)a] * row[(size_t)e];
 				}
 			}
 		}
@@ -224,13 +323,13 @@ private:
 		}
 		for (int h = 0; h < 2; ++h) {
 			double *handle = ctpts + (size_t)(1 + h) * n_;
-			if (modes[h] == HandleMode::Along)
-				alphas[h] = rhs[(size_t)offsets[h]];
+			if (state.modes[h] == HandleMode::Along)
+				state.alphas[h] = rhs[(size_t)layout.offsets[h]];
 			for (int32_t k = 0; k < n_; ++k) {
-				if (modes[h] == HandleMode::Free)
-					handle[k] = rhs[(size_t)offsets[h] + k];
+				if (state.modes[h] == HandleMode::Free)
+					handle[k] = rhs[(size_t)layout.offsets[h] + k];
 				else
-					handle[k] = ends[h][k] + alphas[h] * unit_[h][(size_t)k];
+					handle[k] = ends[h][k] + state.alphas[h] * unit_[h][(size_t)k];
 			}
 		}
 	}
@@ -248,25 +347,53 @@ struct FitResult {
 	int32_t worst;
 };
 
-/* A fit refined by at most iterations rounds; ctpts receives the best one. */
+/* A fit refined by at most iterations rounds; ctpts receives the one with the smallest error.
+ * A round moves the parameters by the joint Gauss-Newton step (halved up to three times while the
+ * sum of squared distances does not fall), else by plain Newton steps, and refits the handles;
+ * the rounds stop when neither lowers the sum. */
 FitResult FitIterated(int32_t n, int32_t count, const double *points, const double *startTangent,
                       const double *endTangent, double tolerance, int32_t iterations, double *ctpts)
 {
 	Fitter fitter(n, count, points, startTangent, endTangent);
-	fitter.FitHandles(ctpts);
+	HandleState state = fitter.FitHandles(ctpts);
 	FitResult best;
-	best.error = fitter.Error(ctpts, &best.worst);
+	double sum = 0.0;
+	best.error = fitter.Error(ctpts, &best.worst, &sum);
 	const double limit = tolerance * tolerance;
-	std::vector<double> trial((size_t)4 * n);
+	std::vector<double> current(ctpts, ctpts + (size_t)4 * n), trial((size_t)4 * n);
+	std::vector<double> base, step;
 	for (int32_t i = 0; i < iterations && !(best.error <= limit); ++i) {
-		fitter.Reparameterize(ctpts);
-		fitter.FitHandles(trial.data());
-		FitResult next;
-		next.error = fitter.Error(trial.data(), &next.worst);
-		if (!(next.error < best.error))
+		base = fitter.Params();
+		FitResult next{};
+		double nextSum = HUGE_VAL;
+		HandleState nextState{};
+		const auto attempt = [&] {
+			nextState = fitter.FitHandles(trial.data());
+			next.error = fitter.Error(trial.data(), &next.worst, &nextSum);
+			return nextSum < sum;
+		};
+		bool improved = false;
+		if (fitter.JointParameterStep(current.data(), state, step)) {
+			for (double scale = 1.0; scale >= 0.125 && !improved; scale /= 2.0) {
+				for (int32_t j = 0; j < count; ++j)
+					fitter.Params()[(size_t)j] = std::clamp(base[(size_t)j] + scale * step[(size_t)j], 0.0, 1.0);
+				improved = attempt();
+			}
+		}
+		if (!improved) {
+			fitter.SetParameters(base.data());
+			fitter.NewtonParameters(current.data());
+			improved = attempt();
+		}
+		if (!improved)
 			break;
-		best = next;
-		std::copy(trial.begin(), trial.end(), ctpts);
+		sum = nextSum;
+		state = nextState;
+		current.swap(trial);
+		if (next.error < best.error) {
+			best = next;
+			std::copy(current.begin(), current.end(), ctpts);
+		}
 	}
 	return best;
 }
