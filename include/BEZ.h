@@ -152,8 +152,8 @@ VT_EXPORT ErrCode BEZ_BuildArcTable(const BEZ_Curve *curve, int32_t count, LIST_
  * linear interpolation between the two entries around the value (an exact hit answers its entry).
  * When *table is null or empty it is first built with count entries (as BEZ_BuildArcTable); a table
  * that has entries is used as it stands and count is ignored. BEZ_TFromS: |s| < 1e-10 or s below 0
- * gives 0; s within 1e-10 of the total, or beyond it, gives 1. BEZ_SFromT: t at or below 0 gives 0,
- * at or beyond the last entry's t gives the total. A NaN t or s: 3. */
+ * gives 0; s within 1e-10 of the total, or beyond it, gives 1. BEZ_SFromT mirrors it: t below
+ * 1e-10 gives 0, t within 1e-10 of 1 or beyond it gives the total. A NaN t or s: 3. */
 VT_EXPORT ErrCode BEZ_SFromT(const BEZ_Curve *curve, double t, int32_t count, LIST_Handle *table,
                              double *s);
 VT_EXPORT ErrCode BEZ_TFromS(const BEZ_Curve *curve, double s, int32_t count, LIST_Handle *table,
@@ -276,10 +276,14 @@ VT_EXPORT ErrCode BEZ_IsLinearFunc(const BEZ_Curve *curve, double tolerance, int
  * parameter (so it is in squared units of the points), with the index of that worst point.
  * Tolerances are distances: a fit is good enough when its error is at most tolerance^2.
  *
- * Refinement: Newton's method moves each parameter toward the nearest point of the curve (the end
- * parameters stay 0 and 1), then the handles are fitted again, until the error is within tolerance,
- * stops decreasing, or the iterations are spent; the best fit seen is kept. Denominators (of the
- * normal equations and of the Newton steps) below 1e-11 count as zero.
+ * Refinement: each round moves the inner parameters (the end parameters stay 0 and 1) toward the
+ * nearest points of the curve by a Gauss-Newton step taken for the parameters and the handles
+ * together (halved up to three times until it lowers the sum of squared distances; failing that,
+ * one Newton-Raphson step of each parameter alone), then fits the handles again. Rounds stop when
+ * the error is within tolerance, when the sum of squared distances no longer falls, or when the
+ * iterations are spent; the fit with the smallest error is kept. A sampled cubic is recovered to
+ * rounding in a handful of rounds. Denominators (of the normal equations and of the Newton steps)
+ * below 1e-11 count as zero.
  *
  * Fitted curves come out as 4 * dimensionCount doubles: P0, P1, P2, P3. */
 
@@ -302,7 +306,7 @@ VT_EXPORT ErrCode BEZ_FitOneCurveError(int32_t dimensionCount, int32_t count, co
 /* Iterations each piece of BEZ_FitMultipleCurves gets. */
 #define BEZ_FIT_ITERATIONS 12
 
-/* A chain of curves through the points within tolerance (> 0): one curve is fitted (with free ends
+/* A chain of curves through the points within tolerance (>= 0): one curve is fitted (with free ends
  * and BEZ_FIT_ITERATIONS refinements); when its error exceeds tolerance^2 the points are split at
  * the worst one, which both pieces share, and each piece is fitted again with its handle at the
  * split constrained to the tangent there (the direction from the next point to the previous one),
