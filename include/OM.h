@@ -20,18 +20,21 @@
  *
  * Results. Every operation returns an ErrCode and reports its failures once, with severity 8 at
  * (32 << 16) | site:
- *   3       a null, dead or foreign shape handle ("invalid shape"), or another bad argument
- *   2       a shape record whose magic is not OM_SHAPE_MAGIC, or a Bezier shape without its list
+ *   3       a null, dead or foreign shape handle, or another bad argument ("shape operation -- a
+ *           bad parameter was passed.")
+ *   2       a shape record whose magic is not OM_SHAPE_MAGIC or whose type is outside 1..3, or a
+ *           Bezier path whose list is missing or does not hold whole vertices of 8-byte points
  *           ("shape record -- internal structure damaged."); nothing is changed
  *   4       out of memory (reported by the memory package)
  *   OM_ErrNotBezier       a vertex operation on a shape that is not a Bezier path
  *   OM_ErrBadIndex        a vertex index that is not a multiple of 3 or lies outside the path
  *   OM_ErrBadType         a shape type outside 1..3
- *   OM_ErrCoordOverflow   4353: a coordinate that fixed point cannot hold
+ *   OM_ErrCoordOverflow   4353: a coordinate that fixed point cannot hold (a fraction that 8.24
+ *                         cannot hold is reported by the 8.24 division, "overflow in fix24 divide.")
  *   OM_ErrFileInfo        a shape chunk whose contents do not describe a shape
  * Failures of the list, chunk and Bezier packages are answered as they come (they have reported
- * them). Outputs are neutral (0, null) on failure and a failed operation leaves the shape as it
- * was.
+ * them). Outputs are neutral on failure (0, null, -1 for an index) and a failed operation leaves
+ * the shape as it was.
  */
 #ifndef OM_H
 #define OM_H
@@ -149,7 +152,7 @@ VT_EXPORT ErrCode OM_GetShapeBounds(OM_ShapeHandle shape, M_FixedRect *bounds);
 VT_EXPORT ErrCode OM_SetShapeBounds(OM_ShapeHandle shape, const M_FixedRect *bounds);
 /* Makes the box of a Bezier path the smallest one enclosing all its points, vertices and handles
  * (the curve lies inside them). In relative form the box moves and the points are re-expressed as
- * fractions of the new box (a fraction changes by less than one 8.24 step per unit of the box).
+ * fractions of the new box, each rounded to the nearest 8.24 step of it.
  * A rectangle or an oval, and a path without vertices, only have their box normalised. */
 VT_EXPORT ErrCode OM_RecalcBounds(OM_ShapeHandle shape);
 
