@@ -122,8 +122,9 @@ public:
 	List &operator=(const List &) = delete;
 	void Reset()
 	{
-		if (list_ != nullptr)
+		if (list_ != nullptr) {
 			EXPECT_EQ(LIST_Dispose(list_, nullptr), 0);
+		}
 		list_ = nullptr;
 	}
 	LIST_Handle *out() { return &list_; }
