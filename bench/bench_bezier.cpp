@@ -7,12 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "BEZ.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -111,25 +111,13 @@ BENCHMARK(EvaluateYFromX);
 
 /* The console report, followed by each operation's calls per second and its cost relative to the
  * baselines. */
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public vt_bench::RatioReporter {
 public:
-	/* Keeps each benchmark's CPU time per call: the median when repetitions are aggregated. */
-	void ReportRuns(const std::vector<Run> &runs) override
-	{
-		for (const Run &run : runs) {
-			const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-			if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median))
-				continue;
-			nanoseconds_[run.run_name.function_name] =
-				run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond)
-				/ benchmark::GetTimeUnitMultiplier(run.time_unit);
-		}
-		ConsoleReporter::ReportRuns(runs);
-	}
+	RatioReporter() : vt_bench::RatioReporter(benchmark::kNanosecond) {}
 	void Finalize() override
 	{
-		ConsoleReporter::Finalize();
-		for (const auto &[name, ns] : nanoseconds_) {
+		vt_bench::RatioReporter::Finalize();
+		for (const auto &[name, ns] : Times()) {
 			if (ns > 0)
 				std::printf("%-22s %7.2f ns/call, %6.1f million calls/s\n", name.c_str(), ns, 1e3 / ns);
 		}
@@ -141,24 +129,16 @@ public:
 private:
 	void PrintRatio(const std::string &measured, const std::string &baseline)
 	{
-		const auto m = nanoseconds_.find(measured), b = nanoseconds_.find(baseline);
-		if (m == nanoseconds_.end() || b == nanoseconds_.end() || b->second <= 0)
-			return;
-		std::printf("%s / %s: ratio %.1f\n", measured.c_str(), baseline.c_str(), m->second / b->second);
+		double m, b;
+		if (FindPair(measured, baseline, &m, &b))
+			std::printf("%s / %s: ratio %.1f\n", measured.c_str(), baseline.c_str(), m / b);
 	}
-
-	std::map<std::string, double> nanoseconds_;
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
 	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	return 0;
+	return vt_bench::RunBenchmarks(argc, argv, reporter);
 }

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "STR.h"
 #include "U.h"
 #include "VT.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -240,23 +240,12 @@ BENCHMARK(PlainRead)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ChunkRead)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 /* The console report, followed by each chunk operation's time relative to its baselines. */
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public vt_bench::RatioReporter {
 public:
-	void ReportRuns(const std::vector<Run> &runs) override
-	{
-		for (const Run &run : runs) {
-			const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-			if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median))
-				continue;
-			micros_[run.run_name.function_name] =
-				run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
-				benchmark::GetTimeUnitMultiplier(run.time_unit);
-		}
-		ConsoleReporter::ReportRuns(runs);
-	}
+	RatioReporter() : vt_bench::RatioReporter(benchmark::kMicrosecond, Clock::Real) {}
 	void Finalize() override
 	{
-		ConsoleReporter::Finalize();
+		vt_bench::RatioReporter::Finalize();
 		for (const char *measured : {"ChunkWrite", "ChunkWriteBuffered"}) {
 			PrintRatio(measured, "PlainWrite");
 			PrintRatio(measured, "PlainWriteOneCall");
@@ -268,14 +257,11 @@ public:
 private:
 	void PrintRatio(const std::string &measured, const std::string &baseline)
 	{
-		const auto m = micros_.find(measured), b = micros_.find(baseline);
-		if (m == micros_.end() || b == micros_.end() || b->second <= 0)
-			return;
-		std::printf("%-20s %9.1f us, %-18s %9.1f us, ratio %.2f\n", measured.c_str(), m->second,
-		            baseline.c_str(), b->second, m->second / b->second);
+		double m, b;
+		if (FindPair(measured, baseline, &m, &b))
+			std::printf("%-20s %9.1f us, %-18s %9.1f us, ratio %.2f\n", measured.c_str(), m,
+			            baseline.c_str(), b, m / b);
 	}
-
-	std::map<std::string, double> micros_;
 };
 
 } // namespace
@@ -284,14 +270,10 @@ int main(int argc, char **argv)
 {
 	if (U_Birth("bench_chunks", 0) || STRp_BirthStrTab(VT_GetStrTabDescriptors()) || FILE_Birth())
 		return 1;
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
 	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
+	const int result = vt_bench::RunBenchmarks(argc, argv, reporter);
 	FILE_Death();
 	STRp_DeathStrTab(VT_GetStrTabDescriptors());
 	U_Death();
-	return 0;
+	return result;
 }

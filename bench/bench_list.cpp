@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "STR.h"
 #include "U.h"
 #include "VT.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -125,23 +125,12 @@ BENCHMARK(VectorLowerBound)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListGetSortedItem)->Unit(benchmark::kMillisecond);
 
 /* The console report, followed by each list operation's time relative to its baseline. */
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public vt_bench::RatioReporter {
 public:
-	void ReportRuns(const std::vector<Run> &runs) override
-	{
-		for (const Run &run : runs) {
-			const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-			if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median))
-				continue;
-			millis_[run.run_name.function_name] =
-				run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-				benchmark::GetTimeUnitMultiplier(run.time_unit);
-		}
-		ConsoleReporter::ReportRuns(runs);
-	}
+	RatioReporter() : vt_bench::RatioReporter(benchmark::kMillisecond) {}
 	void Finalize() override
 	{
-		ConsoleReporter::Finalize();
+		vt_bench::RatioReporter::Finalize();
 		PrintRatio("ListInsertSorted", "VectorInsertSorted");
 		PrintRatio("ListGetSortedItem", "VectorLowerBound");
 	}
@@ -149,14 +138,11 @@ public:
 private:
 	void PrintRatio(const std::string &measured, const std::string &baseline)
 	{
-		const auto m = millis_.find(measured), b = millis_.find(baseline);
-		if (m == millis_.end() || b == millis_.end() || b->second <= 0)
-			return;
-		std::printf("%-18s %8.2f ms, %-18s %8.2f ms, ratio %.2f\n", measured.c_str(), m->second,
-		            baseline.c_str(), b->second, m->second / b->second);
+		double m, b;
+		if (FindPair(measured, baseline, &m, &b))
+			std::printf("%-18s %8.2f ms, %-18s %8.2f ms, ratio %.2f\n", measured.c_str(), m,
+			            baseline.c_str(), b, m / b);
 	}
-
-	std::map<std::string, double> millis_;
 };
 
 } // namespace
@@ -165,13 +151,9 @@ int main(int argc, char **argv)
 {
 	if (U_Birth("bench_list", 0) || STRp_BirthStrTab(VT_GetStrTabDescriptors()))
 		return 1;
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
 	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
+	const int result = vt_bench::RunBenchmarks(argc, argv, reporter);
 	STRp_DeathStrTab(VT_GetStrTabDescriptors());
 	U_Death();
-	return 0;
+	return result;
 }

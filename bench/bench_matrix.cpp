@@ -8,11 +8,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "M_Matrix.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -92,41 +91,27 @@ void BM_InverseMatrix4Quiet(benchmark::State &state)
 }
 BENCHMARK(BM_InverseMatrix4Quiet);
 
-/* Keeps each run's time per call for the ratio table. */
-class RatioReporter : public benchmark::ConsoleReporter {
+/* The console report, followed by each operation's CPU time per call relative to the baseline's. */
+class RatioReporter : public vt_bench::RatioReporter {
 public:
-	void ReportRuns(const std::vector<Run> &runs) override
+	RatioReporter() : vt_bench::RatioReporter(benchmark::kNanosecond) {}
+	void Finalize() override
 	{
-		ConsoleReporter::ReportRuns(runs);
-		for (const Run &run : runs)
-			if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-				nsPerCall_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-	}
-	void PrintRatios() const
-	{
-		const auto baseline = nsPerCall_.find("BM_InlineMultiply");
-		if (baseline == nsPerCall_.end() || baseline->second <= 0)
+		vt_bench::RatioReporter::Finalize();
+		const auto baseline = Times().find("BM_InlineMultiply");
+		if (baseline == Times().end() || baseline->second <= 0)
 			return;
 		std::printf("\nCPU time per call relative to the inline multiply (%.2f ns):\n", baseline->second);
-		for (const auto &[name, ns] : nsPerCall_)
+		for (const auto &[name, ns] : Times())
 			std::printf("  %-26s %8.2f ns  %6.2fx  %12.0f calls/s\n", name.c_str(), ns,
 			            ns / baseline->second, 1e9 / ns);
 	}
-
-private:
-	std::map<std::string, double> nsPerCall_;
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
 	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	reporter.PrintRatios();
-	benchmark::Shutdown();
-	return 0;
+	return vt_bench::RunBenchmarks(argc, argv, reporter);
 }

@@ -6,12 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "T.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -97,24 +97,12 @@ BENCHMARK(PlainCompare);
 BENCHMARK(CompareTime);
 
 /* The console report, followed by each time operation's cost relative to its baseline. */
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public vt_bench::RatioReporter {
 public:
-	/* Keeps each benchmark's CPU time per call: the median when repetitions are aggregated. */
-	void ReportRuns(const std::vector<Run> &runs) override
-	{
-		for (const Run &run : runs) {
-			const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-			if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median))
-				continue;
-			nanoseconds_[run.run_name.function_name] =
-				run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond)
-				/ benchmark::GetTimeUnitMultiplier(run.time_unit);
-		}
-		ConsoleReporter::ReportRuns(runs);
-	}
+	RatioReporter() : vt_bench::RatioReporter(benchmark::kNanosecond) {}
 	void Finalize() override
 	{
-		ConsoleReporter::Finalize();
+		vt_bench::RatioReporter::Finalize();
 		PrintRatio("AddTime", "PlainAdd");
 		PrintRatio("CompareTime", "PlainCompare");
 	}
@@ -122,25 +110,17 @@ public:
 private:
 	void PrintRatio(const std::string &measured, const std::string &baseline)
 	{
-		const auto m = nanoseconds_.find(measured), b = nanoseconds_.find(baseline);
-		if (m == nanoseconds_.end() || b == nanoseconds_.end() || b->second <= 0)
-			return;
-		std::printf("%-12s %6.2f ns/call, %-12s %6.2f ns/call, ratio %.1f\n", measured.c_str(), m->second,
-		            baseline.c_str(), b->second, m->second / b->second);
+		double m, b;
+		if (FindPair(measured, baseline, &m, &b))
+			std::printf("%-12s %6.2f ns/call, %-12s %6.2f ns/call, ratio %.1f\n", measured.c_str(), m,
+			            baseline.c_str(), b, m / b);
 	}
-
-	std::map<std::string, double> nanoseconds_;
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
 	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	return 0;
+	return vt_bench::RunBenchmarks(argc, argv, reporter);
 }
