@@ -31,6 +31,7 @@ protected:
 	{
 		STR_UseReplacementTag(nullptr);
 		STR_SetSterlingGeneration(nullptr, nullptr);
+		files.CloseAll();
 		UTest::TearDown();
 	}
 	ResourceFiles files;

@@ -68,11 +68,17 @@ public:
 	}
 	~ResourceFiles()
 	{
-		for (int16_t ref : open_)
-			CloseResFile(ref);
+		CloseAll();
 		if (!dir_.empty()) {
 			EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
 		}
+	}
+	/* Closes every file still open (before a fixture checks that nothing is left allocated). */
+	void CloseAll()
+	{
+		for (int16_t ref : open_)
+			CloseResFile(ref);
+		open_.clear();
 	}
 	ResourceFiles(const ResourceFiles &) = delete;
 	ResourceFiles &operator=(const ResourceFiles &) = delete;
