@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "FILE/posix/FILEp_Posix.h"
 #include "U.h"
@@ -24,6 +25,26 @@ ErrCode FILEp_CheckSpec(FILE_Spec spec, int32_t site, FILEp_SpecRec **rec)
 	*rec = r;
 	return VT_ErrNone;
 }
+
+namespace {
+
+/* The start that inquiries about one specification share: the answer is made neutral first, so
+ * that it stays neutral on any failure; then the specification is checked, then the answer's
+ * pointer. */
+template <typename Answer>
+ErrCode BeginInquiry(FILE_Spec spec, Answer *answer, const std::type_identity_t<Answer> &neutral,
+                     FILEp_SpecRec **rec)
+{
+	if (answer)
+		*answer = neutral;
+	if (ErrCode err = FILEp_CheckSpec(spec, FILEp_SiteInquire, rec))
+		return err;
+	if (answer == nullptr)
+		return FILEp_ReportCode(FILEp_SiteInquire, VT_ErrBadParam, FILEp_StrBadParameter);
+	return VT_ErrNone;
+}
+
+} // namespace
 
 std::string FILEp_Name(const FILEp_SpecRec &rec)
 {
@@ -142,13 +163,9 @@ ErrCode FILE_InqName(FILE_Spec spec, char *name)
 
 ErrCode FILE_InqLocSpec(FILE_Spec spec, FILE_Location *location)
 {
-	if (location)
-		*location = FILE_Location{};
 	FILEp_SpecRec *rec;
-	if (ErrCode err = FILEp_CheckSpec(spec, FILEp_SiteInquire, &rec))
+	if (ErrCode err = BeginInquiry(spec, location, FILE_Location{}, &rec))
 		return err;
-	if (location == nullptr)
-		return FILEp_ReportCode(FILEp_SiteInquire, VT_ErrBadParam, FILEp_StrBadParameter);
 	const std::string volume = FILEp_VolumeOf(rec->folder);
 	std::memcpy(location->volume, volume.c_str(), volume.size() + 1);
 	std::memcpy(location->folder, rec->folder, sizeof location->folder);
@@ -248,13 +265,9 @@ bool FILEp_StoredType(const std::string &path, ResType *type, ResType *creator)
 
 ErrCode FILE_InqExist(FILE_Spec spec, int32_t *exists)
 {
-	if (exists)
-		*exists = 0;
 	FILEp_SpecRec *rec;
-	if (ErrCode err = FILEp_CheckSpec(spec, FILEp_SiteInquire, &rec))
+	if (ErrCode err = BeginInquiry(spec, exists, 0, &rec))
 		return err;
-	if (exists == nullptr)
-		return FILEp_ReportCode(FILEp_SiteInquire, VT_ErrBadParam, FILEp_StrBadParameter);
 	struct stat st;
 	*exists = FILEp_Stat(FILEp_FullPath(*rec), &st);
 	return VT_ErrNone;
@@ -262,26 +275,18 @@ ErrCode FILE_InqExist(FILE_Spec spec, int32_t *exists)
 
 ErrCode FILE_InqLocExist(FILE_Spec spec, int32_t *exists)
 {
-	if (exists)
-		*exists = 0;
 	FILEp_SpecRec *rec;
-	if (ErrCode err = FILEp_CheckSpec(spec, FILEp_SiteInquire, &rec))
+	if (ErrCode err = BeginInquiry(spec, exists, 0, &rec))
 		return err;
-	if (exists == nullptr)
-		return FILEp_ReportCode(FILEp_SiteInquire, VT_ErrBadParam, FILEp_StrBadParameter);
 	*exists = FILEp_IsDirectory(rec->folder);
 	return VT_ErrNone;
 }
 
 ErrCode FILE_InqIsDir(FILE_Spec spec, int32_t *isDir)
 {
-	if (isDir)
-		*isDir = 0;
 	FILEp_SpecRec *rec;
-	if (ErrCode err = FILEp_CheckSpec(spec, FILEp_SiteInquire, &rec))
+	if (ErrCode err = BeginInquiry(spec, isDir, 0, &rec))
 		return err;
-	if (isDir == nullptr)
-		return FILEp_ReportCode(FILEp_SiteInquire, VT_ErrBadParam, FILEp_StrBadParameter);
 	*isDir = FILEp_IsDirectory(FILEp_FullPath(*rec));
 	return VT_ErrNone;
 }
@@ -308,26 +313,18 @@ ErrCode FILE_Compare(FILE_Spec a, FILE_Spec b, int32_t *same)
 
 ErrCode FILE_InqPerm(FILE_Spec spec, int32_t *permission)
 {
-	if (permission)
-		*permission = FILE_Closed;
 	FILEp_SpecRec *rec;
-	if (ErrCode err = FILEp_CheckSpec(spec, FILEp_SiteInquire, &rec))
+	if (ErrCode err = BeginInquiry(spec, permission, FILE_Closed, &rec))
 		return err;
-	if (permission == nullptr)
-		return FILEp_ReportCode(FILEp_SiteInquire, VT_ErrBadParam, FILEp_StrBadParameter);
 	*permission = rec->data.permission;
 	return VT_ErrNone;
 }
 
 ErrCode FILE_InqFileLocked(FILE_Spec spec, int32_t *locked)
 {
-	if (locked)
-		*locked = 0;
 	FILEp_SpecRec *rec;
-	if (ErrCode err = FILEp_CheckSpec(spec, FILEp_SiteInquire, &rec))
+	if (ErrCode err = BeginInquiry(spec, locked, 0, &rec))
 		return err;
-	if (locked == nullptr)
-		return FILEp_ReportCode(FILEp_SiteInquire, VT_ErrBadParam, FILEp_StrBadParameter);
 	const std::string path = FILEp_FullPath(*rec);
 	if (access(path.c_str(), W_OK) == 0)
 		return VT_ErrNone;
@@ -340,13 +337,9 @@ ErrCode FILE_InqFileLocked(FILE_Spec spec, int32_t *locked)
 
 ErrCode FILE_InqPlatDepRef(FILE_Spec spec, int32_t *descriptor)
 {
-	if (descriptor)
-		*descriptor = -1;
 	FILEp_SpecRec *rec;
-	if (ErrCode err = FILEp_CheckSpec(spec, FILEp_SiteInquire, &rec))
+	if (ErrCode err = BeginInquiry(spec, descriptor, -1, &rec))
 		return err;
-	if (descriptor == nullptr)
-		return FILEp_ReportCode(FILEp_SiteInquire, VT_ErrBadParam, FILEp_StrBadParameter);
 	if (rec->data.permission == FILE_Closed)
 		return FILEp_ReportState(FILEp_SiteInquire, fnOpnErr, FILEp_StrCannotClosedFile,
 		                         FILEp_StrUse);
