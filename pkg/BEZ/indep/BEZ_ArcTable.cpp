@@ -267,6 +267,35 @@ ErrCode Guarded(Body body)
 	}
 }
 
+/* What a look-up in a curve's table shares, either way: the answer is made neutral, the curve and
+ * the arguments are checked, the table is built when the caller has none yet, and then `find`
+ * reads the answer from the table's entries. */
+template <typename Find>
+ErrCode LookUp(const BEZ_Curve *curve, double given, int32_t count, LIST_Handle *table, double *answer,
+               Find find)
+{
+	if (answer != nullptr)
+		*answer = 0.0;
+	if (const ErrCode err = BEZp_CheckCurve(BEZp_SiteArc, curve, 0))
+		return err;
+	if (table == nullptr || answer == nullptr)
+		return BEZp_Refuse(BEZp_SiteArc, BEZp_StrNullArgument);
+	if (std::isnan(given))
+		return BEZp_Refuse(BEZp_SiteArc, BEZp_StrNotANumber);
+	return Guarded([&]() -> ErrCode {
+		if (const ErrCode err = EnsureTable(table, [&] {
+			    ErrCode e = CheckTableArgs(BEZp_SiteArc, count, table);
+			    return e != VT_ErrNone ? e : BuildTable(curve, count, table, nullptr);
+		    }))
+			return err;
+		TableView view(*table);
+		if (const ErrCode err = view.Open(BEZp_SiteArc))
+			return err;
+		*answer = find(view);
+		return VT_ErrNone;
+	});
+}
+
 } // namespace
 
 ErrCode BEZ_BuildArcTable(const BEZ_Curve *curve, int32_t count, LIST_Handle *table, double *length)
@@ -282,49 +311,15 @@ ErrCode BEZ_BuildArcTable(const BEZ_Curve *curve, int32_t count, LIST_Handle *ta
 
 ErrCode BEZ_SFromT(const BEZ_Curve *curve, double t, int32_t count, LIST_Handle *table, double *s)
 {
-	if (s != nullptr)
-		*s = 0.0;
-	if (const ErrCode err = BEZp_CheckCurve(BEZp_SiteArc, curve, 0))
-		return err;
-	if (table == nullptr || s == nullptr)
-		return BEZp_Refuse(BEZp_SiteArc, BEZp_StrNullArgument);
-	if (std::isnan(t))
-		return BEZp_Refuse(BEZp_SiteArc, BEZp_StrNotANumber);
-	return Guarded([&]() -> ErrCode {
-		if (const ErrCode err = EnsureTable(table, [&] {
-			    ErrCode e = CheckTableArgs(BEZp_SiteArc, count, table);
-			    return e != VT_ErrNone ? e : BuildTable(curve, count, table, nullptr);
-		    }))
-			return err;
-		TableView view(*table);
-		if (const ErrCode err = view.Open(BEZp_SiteArc))
-			return err;
-		*s = LengthAtParameter(view.Entries(), view.Count(), t);
-		return VT_ErrNone;
+	return LookUp(curve, t, count, table, s, [&](const TableView &view) {
+		return LengthAtParameter(view.Entries(), view.Count(), t);
 	});
 }
 
 ErrCode BEZ_TFromS(const BEZ_Curve *curve, double s, int32_t count, LIST_Handle *table, double *t)
 {
-	if (t != nullptr)
-		*t = 0.0;
-	if (const ErrCode err = BEZp_CheckCurve(BEZp_SiteArc, curve, 0))
-		return err;
-	if (table == nullptr || t == nullptr)
-		return BEZp_Refuse(BEZp_SiteArc, BEZp_StrNullArgument);
-	if (std::isnan(s))
-		return BEZp_Refuse(BEZp_SiteArc, BEZp_StrNotANumber);
-	return Guarded([&]() -> ErrCode {
-		if (const ErrCode err = EnsureTable(table, [&] {
-			    ErrCode e = CheckTableArgs(BEZp_SiteArc, count, table);
-			    return e != VT_ErrNone ? e : BuildTable(curve, count, table, nullptr);
-		    }))
-			return err;
-		TableView view(*table);
-		if (const ErrCode err = view.Open(BEZp_SiteArc))
-			return err;
-		*t = ParameterAtLength(view.Entries(), view.Count(), s, 1.0);
-		return VT_ErrNone;
+	return LookUp(curve, s, count, table, t, [&](const TableView &view) {
+		return ParameterAtLength(view.Entries(), view.Count(), s, 1.0);
 	});
 }
 
