@@ -269,9 +269,10 @@ ErrCode FILE_ReadFork(FILE_Spec spec, int32_t fork, int64_t count, void *buffer,
 		return err;
 	if (count < 0 || (buffer == nullptr && count > 0))
 		return FILEp_ReportCode(FILEp_SiteRead, VT_ErrBadParam, FILEp_StrBadParameter);
-	const std::string path = ForkPath(*rec, fork);
+	/* The path only names the file in a report; reads are hot, so it is built on failure only. */
+	const auto path = [rec, fork] { return ForkPath(*rec, fork); };
 	if (!(target->permission & FILE_PermRead))
-		return FILEp_ReportFailure(FILEp_SiteRead, permErr, FILEp_StrReadingFrom, path);
+		return FILEp_ReportFailure(FILEp_SiteRead, permErr, FILEp_StrReadingFrom, path());
 	if (fork == FILE_DataFork) {
 		if (ErrCode err = FILEp_FlushBuffer(*rec, FILEp_SiteRead))
 			return err;
@@ -281,18 +282,18 @@ ErrCode FILE_ReadFork(FILE_Spec spec, int32_t fork, int64_t count, void *buffer,
 		if (ErrCode err = ForkSize(*rec, fork, FILEp_SiteRead, &size))
 			return err;
 		if (target->position > size || count > size - target->position)
-			return FILEp_ReportFailure(FILEp_SiteRead, eofErr, FILEp_StrReadingFrom, path);
+			return FILEp_ReportFailure(FILEp_SiteRead, eofErr, FILEp_StrReadingFrom, path());
 	}
 	int64_t done;
 	if (int err = ReadAll(target->fd, buffer, count, target->position, &done))
-		return FILEp_ReportErrno(FILEp_SiteRead, err, FILEp_StrReadingFrom, path);
+		return FILEp_ReportErrno(FILEp_SiteRead, err, FILEp_StrReadingFrom, path());
 	target->position += done;
 	if (actual) {
 		*actual = done;
 		return VT_ErrNone;
 	}
 	if (done < count)
-		return FILEp_ReportFailure(FILEp_SiteRead, eofErr, FILEp_StrReadingFrom, path);
+		return FILEp_ReportFailure(FILEp_SiteRead, eofErr, FILEp_StrReadingFrom, path());
 	return VT_ErrNone;
 }
 
