@@ -156,7 +156,7 @@ ErrCode ReadList(SLU_File *file, const SLU_Cursor *parent, LIST_Handle *list)
 	SLU_Cursor chunk;
 	if (ErrCode err = SLU_Descend(file, SLU_ID_LIST, LIST_ID_LIST, parent, &chunk, nullptr))
 		return err;
-	FileHeader f;
+	FileHeader f{};
 	if (ErrCode err = ReadHeader(file, &chunk, &f))
 		return err;
 	SLU_Cursor data{};
