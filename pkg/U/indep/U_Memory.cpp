@@ -5,12 +5,12 @@
  * These work before U_Birth (U_Birth itself allocates the globals here); only their reports need
  * U alive.
  */
+#include "U/indep/Up_Format.h"
 #include "U/indep/Up_Mem.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "EMUL.h"
 #include "U.h"
@@ -34,31 +34,6 @@ uint32_t gAccountedBytes = 0;
 LocCode Loc(int32_t site)
 {
 	return VT_LOC(VT_PkgU, site);
-}
-
-/* Whether fmt has exactly the printf conversions of expected, in order (a client's string
- * callback may replace the template; a mismatched one must not reach snprintf). */
-bool ConversionsMatch(const char *fmt, std::initializer_list<const char *> expected)
-{
-	auto next = expected.begin();
-	for (const char *p = fmt; *p; ++p) {
-		if (*p != '%')
-			continue;
-		if (*++p == '%')
-			continue;
-		while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0' ||
-		       (*p >= '1' && *p <= '9'))
-			++p;
-		std::string conversion;
-		while (*p == 'l')
-			conversion += *p++;
-		if (!*p)
-			return false;
-		conversion += *p;
-		if (next == expected.end() || conversion != *next++)
-			return false;
-	}
-	return next == expected.end();
 }
 
 /* What could still be allocated: the room under the maximum limit, else what the system says. */
@@ -119,12 +94,8 @@ ErrCode Up_CheckLiveHandle(Handle h, int32_t site, const char *fnName, const cha
 
 ErrCode Up_ReportAllocFailure(LocCode loc, const char *name, uint64_t bytes)
 {
-	static const char kBuiltIn[] = "not enough memory to create %s.\n(%ldK requested, %ldK available)";
-	const char *fmt = U_GetMessage(Up_MsgNotEnoughMemory);
-	if (!fmt || !ConversionsMatch(fmt, {"s", "ld", "ld"}))
-		fmt = kBuiltIn;
 	char text[U_BUFFER_SIZE];
-	std::snprintf(text, sizeof text, fmt, name ? name : "an unnamed block", (long)(bytes / 1024),
+	std::snprintf(text, sizeof text, Up_MessageFormat(Up_MsgNotEnoughMemory, {"s", "ld", "ld"}), name ? name : "an unnamed block", (long)(bytes / 1024),
 	              (long)(AvailableBytes() / 1024));
 	return Up_ReportErrString(loc, U_SevNote, text);
 }
