@@ -156,6 +156,16 @@ VT_EXPORT double M_RoundDouble(double x);
  * m = 0 answers x. */
 VT_EXPORT int64_t M_RoundToNearestMult(int32_t x, int32_t m);
 
+/* ---- premultiply tables ----------------------------------------------------------------------
+ * Two 256 x 256 byte tables indexed by alpha * 256 + colour, shared by every user and counted:
+ * fcm[a][c] = (a * c + 127) / 255 (premultiply) and fcd[a][c] = (255 * c + a / 2) / a when c < a,
+ * else 255 (unpremultiply). M_AcquireMatteTables builds them on the first acquisition and answers
+ * them (4, reported, when memory runs out; both outputs null then; a null output answers 3);
+ * M_ReleaseMatteTables frees them with the last release (11 without an acquisition). */
+#define M_MATTE_TABLE_SIZE 65536
+VT_EXPORT ErrCode M_AcquireMatteTables(const uint8_t **fcm, const uint8_t **fcd);
+VT_EXPORT ErrCode M_ReleaseMatteTables(void);
+
 /* M's messages (installed by STRp_BirthStrTab). */
 struct STR_Table;
 VT_EXPORT extern struct STR_Table Mp_G_STRs;

@@ -5,6 +5,7 @@
 #include "LIST.h"
 #include "M.h"
 #include "OM.h"
+#include "PF_World.h"
 #include "RND.h"
 #include "SLU.h"
 #include "T.h"
@@ -21,6 +22,7 @@ static const STR_TabDescriptor kStrTabDescriptors[] = {
 	{0, &LISTp_G_STRs, LISTp_G_STRtab},
 	{0, &OMp_G_STRs, OMp_G_STRtab},
 	{0, &BEZp_G_STRs, BEZp_G_STRtab},
+	{0, &PFp_G_STRs, PFp_G_STRtab},
 	{0, nullptr, nullptr},
 };
 
