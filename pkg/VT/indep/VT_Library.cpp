@@ -1,6 +1,7 @@
 #include "VT.h"
 
 #include "BEZ.h"
+#include "BM.h"
 #include "FILE.h"
 #include "LIST.h"
 #include "M.h"
@@ -22,6 +23,7 @@ static const STR_TabDescriptor kStrTabDescriptors[] = {
 	{0, &LISTp_G_STRs, LISTp_G_STRtab},
 	{0, &OMp_G_STRs, OMp_G_STRtab},
 	{0, &BEZp_G_STRs, BEZp_G_STRtab},
+	{0, &BMp_G_STRs, BMp_G_STRtab},
 	{0, &PFp_G_STRs, PFp_G_STRtab},
 	{0, nullptr, nullptr},
 };
