@@ -10,6 +10,7 @@
 #include "RND.h"
 #include "SLU.h"
 #include "T.h"
+#include "TDB.h"
 #include "VAL.h"
 
 static const STR_TabDescriptor kStrTabDescriptors[] = {
@@ -23,6 +24,7 @@ static const STR_TabDescriptor kStrTabDescriptors[] = {
 	{0, &LISTp_G_STRs, LISTp_G_STRtab},
 	{0, &OMp_G_STRs, OMp_G_STRtab},
 	{0, &BEZp_G_STRs, BEZp_G_STRtab},
+	{0, &TDBp_G_STRs, TDBp_G_STRtab},
 	{0, &BMp_G_STRs, BMp_G_STRtab},
 	{0, &PFp_G_STRs, PFp_G_STRtab},
 	{0, nullptr, nullptr},
