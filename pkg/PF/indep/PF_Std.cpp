@@ -8,16 +8,14 @@ namespace {
 PFp_StdFuncs gStd;
 bool gFilled = false;
 
-void FillWorldFuncs(PFp_StdFuncs *std)
-{
-}
-
 } // namespace
 
 void PFp_FillStdFuncs()
 {
 	PFp_StdFuncs std{};
-	FillWorldFuncs(&std);
+	PFp_FillCopyFuncs(&std);
+	PFp_FillPremulFuncs(&std);
+	PFp_FillWorldFillFuncs(&std);
 	PFp_FillXferFuncs(&std.xfer);
 	PFp_FillSampFuncs(&std.samp);
 	PFp_FillBlurFuncs(&std.blur);

@@ -51,5 +51,9 @@ struct PFp_StdFuncs {
 const PFp_StdFuncs &PFp_Std();
 /* Fills every slot, the world slots and each topic's (PF_Birth calls it). */
 void PFp_FillStdFuncs();
+/* The world slots, filled by the files that hold their bodies. */
+void PFp_FillCopyFuncs(PFp_StdFuncs *std);
+void PFp_FillPremulFuncs(PFp_StdFuncs *std);
+void PFp_FillWorldFillFuncs(PFp_StdFuncs *std);
 
 #endif
