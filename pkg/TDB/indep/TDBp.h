@@ -200,6 +200,8 @@ inline int32_t TDBp_BlockSize(const TDB_Stream &s)
 	return (int32_t)sizeof(TDB_Stream) + TDBp_KeySize(s);
 }
 
+/* The built-in key. It never owns an arc table: a key copied into it may carry its table's
+ * reference, which stays the key's. */
 inline TDB_KeyHead *TDBp_BuiltIn(TDB_Stream &s)
 {
 	return reinterpret_cast<TDB_KeyHead *>(reinterpret_cast<char *>(&s) + sizeof(TDB_Stream));
@@ -241,8 +243,15 @@ ErrCode TDBp_DuplicateKeyList(const TDB_Stream &s, LIST_Handle list, LIST_Handle
 void TDBp_FreeArcTable(const TDB_Stream &s, TDB_KeyHead *key);
 
 /* Binary search: the index of the last key whose time is at or before time (-1 when none) and
- * whether it lies exactly at time. */
+ * whether it lies exactly at time (of the stream's keys, or of any list of key records). */
 int32_t TDBp_FindIndex(const TDB_Stream &s, int32_t time, bool *exact);
+int32_t TDBp_FindIndexIn(LIST_Handle keys, int32_t time, bool *exact);
+/* The address of item index of a list of key records (see TDBp_Key). */
+inline TDB_KeyHead *TDBp_KeyIn(LIST_Handle keys, int32_t index)
+{
+	char *items = reinterpret_cast<char *>(*keys) + sizeof(LIST_Header);
+	return reinterpret_cast<TDB_KeyHead *>(items + (ptrdiff_t)index * (**keys).itemSize);
+}
 
 /* ---- times and values ------------------------------------------------------------------------------ */
 
@@ -299,6 +308,9 @@ enum {
  * range; in spatial streams the range first widens past floating keys in both directions to the
  * nearest fixed keys. Releases the cache. */
 void TDBp_MarkDirty(TDB_StreamHandle stream, int32_t index, int32_t reach, int32_t which);
+/* Keeps both dirty ranges on their keys when a key is inserted at (delta 1) or removed from
+ * (delta -1) position. */
+void TDBp_ShiftDirty(TDB_StreamHandle stream, int32_t position, int32_t delta);
 /* Every key dirty in the given ranges. */
 void TDBp_MarkAllDirty(TDB_StreamHandle stream, int32_t which);
 
