@@ -18,6 +18,7 @@ const char *const PFp_G_STRtab[] = {
 	"worlds",
 	"the pixel engine has not been started",
 	"premultiply tables",
+	"PF_Convolve requires source and dst worlds to be same depth",
 	STR_TAB_END,
 };
 static_assert(sizeof PFp_G_STRtab / sizeof PFp_G_STRtab[0] == PFp_StrCount + 1);

@@ -27,6 +27,7 @@ enum {
 	PFp_StrWorlds,               /* "worlds" */
 	PFp_StrNotBorn,              /* an operation that needs the package's tables before PF_Birth */
 	PFp_StrMatteTables,          /* allocation name of the premultiply tables */
+	PFp_StrConvolveDepth,        /* "PF_Convolve requires source and dst worlds to be same depth" */
 	PFp_StrCount
 };
 
