@@ -327,4 +327,34 @@ TDB_InterpFunc TDBp_EvaluatorFor(const TDB_Stream &s);
 TDB_ExpressionFunc TDBp_ExpressionCallback();
 TDB_ExpressionTimestampFunc TDBp_TimestampCallback();
 
+/* ---- files -------------------------------------------------------------------------------------------- */
+
+/* What a 'tdb4' atom holds: the header fields (keys, expression and functions null), the built-in
+ * key's head and spatial block, and what follows the header. */
+struct TDBp_FileHeader {
+	TDB_Stream rec;
+	TDB_KeyHead builtIn;
+	TDB_SpatialBlock builtInSpatial;
+	bool hasList;
+	bool hasExpr;
+	uint32_t exprFlags;
+};
+/* The 'tdb4' bytes of a checked stream. */
+void TDBp_PackHeader(TDB_StreamHandle stream, uint8_t out[TDB_FILE_HEADER_SIZE]);
+/* Reads the first chunk inside the open chunk parent, which must be a 'tdb4' atom of 124 bytes
+ * describing a stream (else 0x1D08: "unrecognized chunk ID", "header length", "header info"); a
+ * non-null desc must match its value description, and its custom evaluator is taken. */
+ErrCode TDBp_ReadHeader(SLU_File *file, const SLU_Cursor *parent, const TDB_ValueDesc *desc,
+                        TDBp_FileHeader *header);
+/* Writes the atom 'expr' of a stream with an expression. */
+ErrCode TDBp_WriteExprText(TDB_StreamHandle stream, SLU_File *file);
+/* Reads the atom 'expr' (required: 8449) among the siblings at the file position within parent
+ * into a new handle (null for an empty text). */
+ErrCode TDBp_ReadExprText(SLU_File *file, const SLU_Cursor *parent, Handle *text);
+/* A new stream of header's description holding builtInData (data size bytes; may be null for
+ * none), keys and the expression text; keys and text become the stream's, and are freed when it
+ * cannot be made. */
+ErrCode TDBp_AssembleStream(const TDBp_FileHeader &header, const void *builtInData, LIST_Handle keys,
+                            Handle text, TDB_StreamHandle *stream);
+
 #endif
