@@ -1,5 +1,6 @@
 #include "VT.h"
 
+#include "BEE.h"
 #include "BEZ.h"
 #include "BM.h"
 #include "FILE.h"
@@ -27,6 +28,7 @@ static const STR_TabDescriptor kStrTabDescriptors[] = {
 	{0, &TDBp_G_STRs, TDBp_G_STRtab},
 	{0, &BMp_G_STRs, BMp_G_STRtab},
 	{0, &PFp_G_STRs, PFp_G_STRtab},
+	{0, &BEEp_G_STRs, BEEp_G_STRtab},
 	{0, nullptr, nullptr},
 };
 

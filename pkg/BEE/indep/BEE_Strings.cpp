@@ -1,0 +1,64 @@
+/*
+ * BEE_Strings.cpp -- BEE's message table and the reports every operation shares.
+ */
+#include "BEE/indep/BEEp.h"
+
+#include <cstdio>
+
+#include "STR.h"
+
+const char *const BEEp_G_STRtab[] = {
+	"Folder",
+	"Defunct Type",
+	"Defunct Type",
+	"Composition",
+	"Rendering Movie",
+	"Solid",
+	"Footage",
+	"item type.",
+	"folder item",
+	"footage item",
+	"composition item",
+	"render item",
+	"solid item",
+	"layer",
+	"type",
+	"damaged item.",
+	"strange situation [%s/%ld].",
+	"Root",
+	"Project Settings",
+	"Time Change",
+	"project item",
+	"item comment",
+	"item list",
+	"scan state",
+	"damaged scan state.",
+	STR_TAB_END,
+};
+static_assert(sizeof BEEp_G_STRtab / sizeof BEEp_G_STRtab[0] == BEEp_StrCount + 1);
+
+STR_Table BEEp_G_STRs = {};
+
+const char *BEEp_Str(int32_t index)
+{
+	return STRp_Lookup(&BEEp_G_STRs, index);
+}
+
+ErrCode BEEp_ReportDamaged(int32_t site)
+{
+	Up_ReportErrString(BEEp_Loc(site), U_SevFatal, BEEp_Str(BEEp_StrDamagedItem));
+	return VT_ErrInternalDamaged;
+}
+
+ErrCode BEEp_ReportStrange(int32_t site, int32_t contextIndex, int32_t kind)
+{
+	char text[U_BUFFER_SIZE];
+	std::snprintf(text, sizeof text, BEEp_Str(BEEp_StrStrange), BEEp_Str(contextIndex), (long)kind);
+	Up_ReportErrString(BEEp_Loc(site), U_SevError, text);
+	return VT_ErrGeneric;
+}
+
+ErrCode BEEp_BadParam(int32_t site, const char *operation)
+{
+	return Up_ReportPkgErrString(BEEp_Loc(site), U_SevError, VT_ErrBadParam, operation);
+}
