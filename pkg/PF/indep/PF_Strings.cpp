@@ -19,6 +19,7 @@ const char *const PFp_G_STRtab[] = {
 	"the pixel engine has not been started",
 	"premultiply tables",
 	"PF_Convolve requires source and dst worlds to be same depth",
+	"PF_TransformWorld requires src and dst worlds to have same bit depth",
 	STR_TAB_END,
 };
 static_assert(sizeof PFp_G_STRtab / sizeof PFp_G_STRtab[0] == PFp_StrCount + 1);

@@ -28,6 +28,7 @@ enum {
 	PFp_StrNotBorn,              /* an operation that needs the package's tables before PF_Birth */
 	PFp_StrMatteTables,          /* allocation name of the premultiply tables */
 	PFp_StrConvolveDepth,        /* "PF_Convolve requires source and dst worlds to be same depth" */
+	PFp_StrTransformDepth,       /* "PF_TransformWorld requires src and dst worlds to have same bit depth" */
 	PFp_StrCount
 };
 
