@@ -13,6 +13,26 @@
 #include "PF_World.h"
 #include "../support/VT_TestSupport.h"
 
+/* Pixel comparison and printing for EXPECT_EQ (global, so that lookup finds them by the pixel
+ * records' namespace). */
+inline bool operator==(const PF_Pixel8 &a, const PF_Pixel8 &b)
+{
+	return std::memcmp(&a, &b, sizeof a) == 0;
+}
+inline bool operator==(const PF_Pixel16 &a, const PF_Pixel16 &b)
+{
+	return std::memcmp(&a, &b, sizeof a) == 0;
+}
+inline std::ostream &operator<<(std::ostream &os, const PF_Pixel8 &p)
+{
+	return os << "{a " << int(p.alpha) << ", r " << int(p.red) << ", g " << int(p.green) << ", b "
+	          << int(p.blue) << "}";
+}
+inline std::ostream &operator<<(std::ostream &os, const PF_Pixel16 &p)
+{
+	return os << "{a " << p.alpha << ", r " << p.red << ", g " << p.green << ", b " << p.blue << "}";
+}
+
 namespace pf_test {
 
 class PFTest : public vt_test::LibraryTest {
@@ -68,24 +88,6 @@ private:
 	int32_t stride_;
 	std::vector<P> pixels_;
 };
-
-inline bool operator==(const PF_Pixel8 &a, const PF_Pixel8 &b)
-{
-	return std::memcmp(&a, &b, sizeof a) == 0;
-}
-inline bool operator==(const PF_Pixel16 &a, const PF_Pixel16 &b)
-{
-	return std::memcmp(&a, &b, sizeof a) == 0;
-}
-inline std::ostream &operator<<(std::ostream &os, const PF_Pixel8 &p)
-{
-	return os << "{a " << int(p.alpha) << ", r " << int(p.red) << ", g " << int(p.green) << ", b "
-	          << int(p.blue) << "}";
-}
-inline std::ostream &operator<<(std::ostream &os, const PF_Pixel16 &p)
-{
-	return os << "{a " << p.alpha << ", r " << p.red << ", g " << p.green << ", b " << p.blue << "}";
-}
 
 } // namespace pf_test
 
