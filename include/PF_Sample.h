@@ -157,4 +157,66 @@ VT_EXPORT ErrCode PF_SummedAreaTable_SampleAA16(int32_t width, int32_t height,
 
 VT_EXTERN_C_END
 
+#ifdef __cplusplus
+
+#include "PF_World.h"
+
+/* ---- the summed-area table -------------------------------------------------------------------------
+ * Built from an 8-bit or deep world: width * height PF_PixelFloat entries in one locked handle
+ * (tagged "memory for blurring"), entry (x, y) the mean over the pixels (0, 0)..(x, y) inclusive
+ * of alpha and of colour premultiplied by alpha, on the world's scale. The running sums are kept in
+ * double precision and each mean is stored as a float, so sums rebuilt far from the origin carry
+ * the float's relative precision (about 6e-8 of the sum). The table is a snapshot: later changes to
+ * the world do not reach it.
+ * Throws PF_Exception: 516 for a null or damaged world record, 513 for a float world (or a record
+ * whose depth disagrees with its class), 4 when memory runs out (reported). */
+class VT_EXPORT PF_SummedAreaTable {
+public:
+	explicit PF_SummedAreaTable(const PF_TWorld *world);
+	~PF_SummedAreaTable();
+	PF_SummedAreaTable(const PF_SummedAreaTable &) = delete;
+	PF_SummedAreaTable &operator=(const PF_SummedAreaTable &) = delete;
+
+	int32_t Width() const { return width_; }
+	int32_t Height() const { return height_; }
+	/* The entries, row after row (what the PF_SummedAreaTable_Sample routines take). */
+	const PF_PixelFloat *Entries() const { return entries_; }
+
+	/* PF_SummedAreaTable_SampleDraft / _SampleAA on this table. */
+	ErrCode SampleDraft(int32_t left, int32_t top, int32_t right, int32_t bottom, PF_Pixel8 *out) const;
+	ErrCode SampleDraft(int32_t left, int32_t top, int32_t right, int32_t bottom, PF_Pixel16 *out) const;
+	ErrCode SampleAA(double left, double top, double right, double bottom, PF_Pixel8 *out) const;
+	ErrCode SampleAA(double left, double top, double right, double bottom, PF_Pixel16 *out) const;
+
+private:
+	int32_t width_ = 0;
+	int32_t height_ = 0;
+	Handle handle_ = nullptr;
+	PF_PixelFloat *entries_ = nullptr;
+};
+
+/* ---- halving ----------------------------------------------------------------------------------------
+ * A reduced copy of src at half its width and height, filtering one axis at a time (rows first)
+ * through an intermediate world. Output pixel k of a line takes input pixels 2k and 2k + 1; when a
+ * length is odd the last input pixel gets an output pixel of its own only with flag set, and that
+ * pixel's alpha is halved (its missing partner counts as transparent). The output size per axis is
+ * (n + 1) / 2 with flag, n / 2 without.
+ * Box: equal alphas keep the alpha and average the colours, (c0 + c1) >> 1; different alphas give
+ * alpha (a0 + a1) >> 1 and each colour the premultiplied average divided out by that alpha (the
+ * fcd table in 8 bits, the 16-bit divide-out in deep worlds), so transparent pixels give no colour.
+ * Gauss: the five-tap kernel 0.05, 0.25, 0.4, 0.25, 0.05 centred on each of the two input pixels
+ * and averaged (taps 2k - 2 .. 2k + 3), alpha-weighted like the box, in float, normalised by the
+ * weight of the taps that lie inside the line.
+ * Throws PF_Exception: 513 when src and dst are not both 8-bit or both deep (or either is a float
+ * world), 516 for a null world or a dst whose size is not the half size, 11 before PF_Birth, and
+ * what allocating the intermediate world throws (4 when memory runs out). */
+VT_EXPORT void PF_BoxFilteredDecimateByTwo(const PF_TWorld *src, int32_t flag, PF_TWorld *dst);
+VT_EXPORT void PF_GaussFilteredDecimateByTwo(const PF_TWorld *src, int32_t flag, PF_TWorld *dst);
+/* The same into a new world of the half size, which the caller deletes (a half size of 0 throws
+ * 516). */
+VT_EXPORT PF_TWorld *PF_NewBoxFilteredDecimateByTwo(const PF_TWorld *src, int32_t flag);
+VT_EXPORT PF_TWorld *PF_NewGaussFilteredDecimateByTwo(const PF_TWorld *src, int32_t flag);
+
+#endif
+
 #endif

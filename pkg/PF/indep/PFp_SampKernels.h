@@ -94,4 +94,15 @@ P PFp_FinishStraight(const PFp_AreaSum &sum, double area);
 template <typename P>
 P PFp_FinishPremul(const PFp_AreaSum &sum, double area);
 
+/* Halving of one line: inCount pixels from in, inStride bytes apart, into outCount pixels from
+ * out, outStride bytes apart. Output k takes inputs 2k and 2k + 1; outCount may be one more than
+ * inCount / 2 for an odd inCount, the last output then standing for the lone last input with its
+ * alpha halved. The box needs the 8-bit fcd table (ignored for deep pixels). */
+template <typename P>
+void PFp_BoxHalveLine(const P *in, int64_t inStride, int32_t inCount, P *out, int64_t outStride,
+                      int32_t outCount, const uint8_t *fcd);
+template <typename P>
+void PFp_GaussHalveLine(const P *in, int64_t inStride, int32_t inCount, P *out, int64_t outStride,
+                        int32_t outCount);
+
 #endif
