@@ -196,6 +196,55 @@ VT_EXPORT ErrCode U_InternationalizeNum(char *text);
 VT_EXPORT ErrCode U_DeInternationalizeNum(char *text);
 VT_EXPORT char U_DecimalChar(void);
 VT_EXPORT char U_ThousandsChar(void);
+/* Reads text (null: 3, value 0) as a decimal number: unless flags has U_NumKeepDotComma, the
+ * first 31 characters are de-internationalised first (so "0,5" reads 0.5 where ',' is the decimal
+ * character). Text that does not begin with a number (after blanks) gives 0, as the standard
+ * conversion does; a number too large gives +-HUGE_VAL. */
+VT_EXPORT ErrCode U_ScanNum(const char *text, uint8_t flags, double *value);
+
+/* ---- strings -------------------------------------------------------------------------------------
+ * Bounded copies never split a double-byte character (see U_TruncateString). A null text or a
+ * maximum size below 1 is a bad parameter (reported, 3). */
+
+/* Copies source into destination (maxSize bytes): whole when it fits with its terminator, else cut
+ * to maxSize - 1 bytes or one less. Source and destination may be the same. */
+VT_EXPORT ErrCode U_CopyString(const char *source, int32_t maxSize, char *destination);
+/* Appends source to destination (maxSize bytes in all) with the room left after destination's
+ * current length, cut as U_CopyString cuts. */
+VT_EXPORT ErrCode U_ConcatString(const char *source, int32_t maxSize, char *destination);
+/* ASCII letters changed in place; the bytes of double-byte characters are left alone. */
+VT_EXPORT ErrCode U_StringToUpper(char *text);
+VT_EXPORT ErrCode U_StringToLower(char *text);
+/* Searches that see double-byte characters whole (a match never starts on a second byte); null
+ * when nothing is found or an argument is null. An empty pattern is found at the start (strstr)
+ * or at the end (strrstr). strchr and strrchr find the terminator for c == 0. */
+VT_EXPORT const char *U_strstr(const char *text, const char *pattern);
+VT_EXPORT const char *U_strrstr(const char *text, const char *pattern);
+VT_EXPORT const char *U_strchr(const char *text, int32_t c);
+VT_EXPORT const char *U_strrchr(const char *text, int32_t c);
+/* Negative, 0 or positive as a sorts before, with or after b, byte by byte as unsigned bytes;
+ * stricmp ignores the case of ASCII letters outside double-byte characters. A null text sorts
+ * before any other. */
+VT_EXPORT int32_t U_strcmp(const char *a, const char *b);
+VT_EXPORT int32_t U_stricmp(const char *a, const char *b);
+
+/* What text[index] is under the current script (the values of EMUL_CharByte): U_CharSingle,
+ * U_CharFirstByte or U_CharSecondByte. Null text or index outside 0..length-1: U_CharSingle. */
+enum { U_CharSingle = 0, U_CharFirstByte = -1, U_CharSecondByte = 1 };
+VT_EXPORT int32_t U_CharByte(const char *text, int32_t index);
+/* The same under the script given (non-zero: double-byte), whatever the current one. */
+VT_EXPORT int32_t U_CharByteFromScript(const char *text, int32_t index, int32_t doubleByte);
+
+/* Length-prefixed strings (first byte the length, then up to 255 bytes). Pstrcat keeps the
+ * result within 255 bytes. Null: 3. */
+VT_EXPORT ErrCode U_Pstrcpy(unsigned char *destination, const unsigned char *source);
+VT_EXPORT ErrCode U_Pstrcat(unsigned char *destination, const unsigned char *source);
+
+/* Byte-order reversal. */
+VT_EXPORT uint32_t U_LongSwap(uint32_t value);
+VT_EXPORT uint16_t U_ShortSwap(uint16_t value);
+VT_EXPORT double U_FpLongSwap(double value);
+VT_EXPORT float U_FpShortSwap(float value);
 
 /* English texts of result codes and of platform codes ("" when there is none). */
 VT_EXPORT const char *U_GetErrEnglish(ErrCode code);

@@ -73,7 +73,9 @@ enum {
 	Up_SiteNewHandler = 0x28,
 	Up_SiteFormatNum = 0x30,
 	Up_SiteInternationalize = 0x31,
-	Up_SiteDeInternationalize = 0x32
+	Up_SiteDeInternationalize = 0x32,
+	Up_SiteScanNum = 0x33,
+	Up_SiteStrings = 0x34
 };
 
 /* The globals handle: null while U is not born. */

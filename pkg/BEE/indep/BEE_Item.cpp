@@ -1,0 +1,278 @@
+/*
+ * BEE_Item.cpp -- item records: their checks, creation with the defaults of each kind, disposal
+ * with what they own, and their place in the folders of the tree.
+ */
+#include "BEE/indep/BEEp.h"
+
+#include <ctime>
+
+#include "EMUL.h"
+
+namespace {
+
+constexpr int32_t kListBlockItems = 8;
+
+constexpr uint16_t kDefaultCompWidth = 640;
+constexpr uint16_t kDefaultCompHeight = 480;
+constexpr M_Fixed kDefaultFrameRate = 30 << 16;
+constexpr int32_t kDefaultCompSeconds = 10;
+constexpr uint16_t kDefaultSolidSize = 100;
+
+uint32_t Today(void)
+{
+	return (uint32_t)std::time(nullptr);
+}
+
+ErrCode InitComp(BEE_CompPart &comp)
+{
+	comp.dsf = BEE_MAKE_DSF(1, 1);
+	comp.pixelAspect = {1, 1};
+	comp.width = kDefaultCompWidth;
+	comp.height = kDefaultCompHeight;
+	comp.shutterAngle = {1, 2};
+	comp.shutterPhase = {0, 1};
+	comp.frameRate = kDefaultFrameRate;
+	if (ErrCode err = BEEp_FrameDurationForRate(kDefaultFrameRate, &comp.frameDuration))
+		return err;
+	const uint32_t scale = comp.frameDuration.scale;
+	comp.currentTime = {0, scale};
+	comp.workStart = {0, scale};
+	comp.duration = {kDefaultCompSeconds * (int32_t)scale, scale};
+	comp.workDuration = comp.duration;
+	comp.furtherTime = {0, scale};
+	if (ErrCode err = BEEp_NewHandleList(&comp.layers))
+		return err;
+	if (ErrCode err = BEEp_NewHandleList(&comp.further[0]))
+		return err;
+	return BEEp_NewHandleList(&comp.further[1]);
+}
+
+/* Fills the parts of a new record that own blocks; on failure the record is disposed of by the
+ * caller (every list field is null or valid). */
+ErrCode InitRecord(BEE_ItemH item, int32_t kind)
+{
+	for (LIST_Handle &stamps : (**item).stamps)
+		if (ErrCode err = LIST_New(0, sizeof(BEE_StampSpan), kListBlockItems, 0, &stamps))
+			return err;
+	if (ErrCode err = BEEp_NewHandleList(&(**item).users))
+		return err;
+	switch (kind) {
+	case BEE_ItemFolder:
+		return BEEp_NewHandleList(&(**item).u.folder.children);
+	case BEE_ItemComp: {
+		BEE_CompPart comp = {};
+		ErrCode err = InitComp(comp);
+		(**item).u.comp = comp;
+		return err;
+	}
+	case BEE_ItemSolid:
+		(**item).u.solid.width = kDefaultSolidSize;
+		(**item).u.solid.height = kDefaultSolidSize;
+		return VT_ErrNone;
+	case BEE_ItemFootage:
+		(**item).u.footage.currentTime = {0, BEE_TICKS_SCALE};
+		return VT_ErrNone;
+	default:
+		return VT_ErrNone;
+	}
+}
+
+void DisposeList(LIST_Handle &list)
+{
+	LIST_Handle old = list;
+	list = nullptr;
+	if (old)
+		LIST_Dispose(old, nullptr);
+}
+
+/* Frees what the record owns, children first; the handle itself stays. */
+void DisposeContents(BEE_ItemH item)
+{
+	BEE_Item &rec = BEEp_Rec(item);
+	switch (rec.kind) {
+	case BEE_ItemFolder:
+		if (LIST_Handle children = rec.u.folder.children) {
+			for (int32_t i = BEEp_Count(children) - 1; i >= 0; --i) {
+				BEE_ItemH child = BEEp_At<BEE_ItemH>(children, i);
+				if (BEEp_IsItem(child)) {
+					DisposeContents(child);
+					DisposeHandle(reinterpret_cast<Handle>(child));
+				}
+			}
+		}
+		DisposeList((**item).u.folder.children);
+		break;
+	case BEE_ItemComp:
+		DisposeList(rec.u.comp.layers);
+		DisposeList(rec.u.comp.further[0]);
+		DisposeList((**item).u.comp.further[1]);
+		break;
+	case BEE_ItemFootage:
+		if (Handle footage = rec.u.footage.footage) {
+			rec.u.footage.footage = nullptr;
+			if (BEEp_Footage().dispose)
+				BEEp_Footage().dispose(footage);
+		}
+		break;
+	default:
+		break;
+	}
+	BEE_Item &after = BEEp_Rec(item);
+	if (Handle proxy = after.proxy) {
+		after.proxy = nullptr;
+		if (BEEp_Footage().dispose)
+			BEEp_Footage().dispose(proxy);
+	}
+	if (after.comment) {
+		DisposeHandle(after.comment);
+		(**item).comment = nullptr;
+	}
+	DisposeList((**item).users);
+	DisposeList((**item).stamps[0]);
+	DisposeList((**item).stamps[1]);
+	(**item).magic = 0;
+}
+
+} // namespace
+
+int32_t BEEp_Count(LIST_Handle list)
+{
+	return list ? (**list).numItems : 0;
+}
+
+ErrCode BEEp_NewHandleList(LIST_Handle *list)
+{
+	return LIST_New(0, (int32_t)sizeof(Handle), kListBlockItems, 0, list);
+}
+
+bool BEEp_IsItem(BEE_ItemH item)
+{
+	Handle h = reinterpret_cast<Handle>(item);
+	return h && EMUL_IsValidHandle(h) && *h && GetHandleSize(h) >= (Size)sizeof(BEE_Item) &&
+	       (**item).magic == BEE_ITEM_MAGIC;
+}
+
+ErrCode BEEp_CheckItem(BEE_ItemH item, int32_t site)
+{
+	return BEEp_IsItem(item) ? VT_ErrNone : BEEp_ReportDamaged(site);
+}
+
+ErrCode BEEp_NewItem(int32_t kind, const char *name, BEE_ItemH *item)
+{
+	if (!item)
+		return BEEp_BadParam(BEEp_SiteNewItem, "BEEp_NewItem");
+	*item = nullptr;
+	if (kind < BEE_ItemFolder || kind > BEE_ItemFootage)
+		return BEEp_ReportStrange(BEEp_SiteNewItem, BEEp_StrCtxItemType, kind);
+	Handle block = U_AllocateHandleClear(BEEp_Loc(BEEp_SiteNewItem), BEEp_Str(BEEp_StrAllocItem),
+	                                     sizeof(BEE_Item), 0);
+	if (!block)
+		return VT_ErrOutOfMemory;
+	BEE_ItemH h = reinterpret_cast<BEE_ItemH>(block);
+	BEE_Item &rec = BEEp_Rec(h);
+	rec.magic = BEE_ITEM_MAGIC;
+	rec.kind = (int16_t)kind;
+	rec.modDate = Today();
+	U_CopyString(name ? name : "", BEE_NAME_SIZE, rec.name);
+	BEE_FreshID(&rec.id);
+	if (ErrCode err = InitRecord(h, kind)) {
+		DisposeContents(h);
+		DisposeHandle(block);
+		return err;
+	}
+	*item = h;
+	return VT_ErrNone;
+}
+
+ErrCode BEEp_DisposeItem(BEE_ItemH item)
+{
+	if (ErrCode err = BEEp_CheckItem(item, BEEp_SiteDisposeItem))
+		return err;
+	if (BEEp_Rec(item).parent)
+		return BEEp_BadParam(BEEp_SiteDisposeItem, "BEEp_DisposeItem");
+	DisposeContents(item);
+	DisposeHandle(reinterpret_cast<Handle>(item));
+	return VT_ErrNone;
+}
+
+ErrCode BEEp_InsertItem(BEE_ItemH folder, int32_t index, BEE_ItemH item)
+{
+	if (ErrCode err = BEEp_CheckItem(folder, BEEp_SiteInsertItem))
+		return err;
+	if (ErrCode err = BEEp_CheckItem(item, BEEp_SiteInsertItem))
+		return err;
+	if (BEEp_Rec(folder).kind != BEE_ItemFolder)
+		return BEEp_ReportStrange(BEEp_SiteInsertItem, BEEp_StrCtxFolder, BEEp_Rec(folder).kind);
+	int32_t inside = 0;
+	BEE_DoesFolderContainItem(item, folder, &inside);
+	const LIST_Handle children = BEEp_Children(folder);
+	if (BEEp_Rec(item).parent || item == folder || inside || item == BEEp_Root() || index < -1 ||
+	    index > BEEp_Count(children))
+		return BEEp_BadParam(BEEp_SiteInsertItem, "BEEp_InsertItem");
+	if (ErrCode err = LIST_Insert(&item, index, children))
+		return err;
+	BEEp_Rec(item).parent = folder;
+	return VT_ErrNone;
+}
+
+ErrCode BEEp_RemoveItem(BEE_ItemH item, BEE_ItemH *parent, int32_t *index)
+{
+	if (parent)
+		*parent = nullptr;
+	if (index)
+		*index = BEE_NOT_FOUND_INDEX;
+	if (ErrCode err = BEEp_CheckItem(item, BEEp_SiteRemoveItem))
+		return err;
+	BEE_ItemH folder = BEEp_Rec(item).parent;
+	if (!folder)
+		return BEEp_BadParam(BEEp_SiteRemoveItem, "BEEp_RemoveItem");
+	if (ErrCode err = BEEp_CheckItem(folder, BEEp_SiteRemoveItem))
+		return err;
+	const LIST_Handle children = BEEp_Children(folder);
+	int32_t position = -1;
+	for (int32_t i = 0; i < BEEp_Count(children) && position < 0; ++i)
+		if (BEEp_At<BEE_ItemH>(children, i) == item)
+			position = i;
+	if (position < 0)
+		return BEEp_ReportDamaged(BEEp_SiteRemoveItem);
+	BEE_ItemH removed = nullptr;
+	if (ErrCode err = LIST_Remove(position, children, nullptr, &removed))
+		return err;
+	BEEp_Rec(item).parent = nullptr;
+	if (parent)
+		*parent = folder;
+	if (index)
+		*index = position;
+	return VT_ErrNone;
+}
+
+ErrCode BEEp_SetItemName(BEE_ItemH item, const char *name)
+{
+	if (ErrCode err = BEEp_CheckItem(item, BEEp_SiteSetItemName))
+		return err;
+	if (!name)
+		return BEEp_BadParam(BEEp_SiteSetItemName, "BEEp_SetItemName");
+	char copy[BEE_NAME_SIZE];
+	U_CopyString(name, BEE_NAME_SIZE, copy);
+	std::memcpy(BEEp_Rec(item).name, copy, BEE_NAME_SIZE);
+	return VT_ErrNone;
+}
+
+ErrCode BEEp_SetItemComment(BEE_ItemH item, const char *comment)
+{
+	if (ErrCode err = BEEp_CheckItem(item, BEEp_SiteSetItemComment))
+		return err;
+	Handle text = nullptr;
+	if (comment && comment[0] != '\0') {
+		const size_t size = std::strlen(comment) + 1;
+		text = U_AllocateHandle(BEEp_Loc(BEEp_SiteSetItemComment), BEEp_Str(BEEp_StrAllocComment),
+		                        (uint32_t)size, 0);
+		if (!text)
+			return VT_ErrOutOfMemory;
+		std::memcpy(*text, comment, size);
+	}
+	if (Handle old = BEEp_Rec(item).comment)
+		DisposeHandle(old);
+	BEEp_Rec(item).comment = text;
+	return VT_ErrNone;
+}
