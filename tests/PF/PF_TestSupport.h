@@ -89,6 +89,17 @@ private:
 	std::vector<P> pixels_;
 };
 
+/* Pixel (x, y) of any world record, read by value. */
+template <typename P>
+P PixelOf(const PF_LayerDef &world, int32_t x, int32_t y)
+{
+	P p;
+	std::memcpy(&p, static_cast<const char *>(world.data) + static_cast<intptr_t>(y) * world.row_bytes +
+	                    static_cast<intptr_t>(x) * sizeof(P),
+	            sizeof p);
+	return p;
+}
+
 } // namespace pf_test
 
 #endif
