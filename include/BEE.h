@@ -513,6 +513,359 @@ VT_EXPORT ErrCode BEEp_IsItemNewerInScan(BEE_ItemH item, int32_t which, const T_
                                          const T_Time *duration, uint32_t stamp,
                                          BEE_CScanState *scan, int32_t *newer);
 
+
+/* ==== commands, undo and the clipboard ===========================================================
+ *
+ * Every change to the project goes through BEE_DoCommand, which runs a numbered command (1..92),
+ * records on the undo stack what takes it back and keeps the dirty flag. The BEE_Cmd... operations
+ * below are built from numbered commands, each inside one undo group: BEE_StartGroup first,
+ * BEE_EndGroup on every path; they answer the first error, or the error of ending the group.
+ *
+ * Undo entries of stream commands keep a duplicate of the stream as it was before the step (only
+ * the first change of a stream within a collapsed run makes one); undoing exchanges the stream's
+ * block with the duplicate, so the stream keeps its handle and comes back exactly, keys, tangents,
+ * flags and expression included; redoing exchanges them again. Item commands keep the item's
+ * fields (or its place in the tree) the same way. An item taken out of the tree (command 1, or an
+ * undone new item) is owned by the entry that took it out, and disposed of with that entry.
+ *
+ * Reports of the dispatcher: a number outside 1..92 "command #<n>" at (26 << 16) | 2, answer 1; an
+ * entry without a handler beeps and answers 5; a bad argument (a handle that is not an item of
+ * the project, a null stream, an index out of range) "<command> -- a bad parameter was passed.",
+ * answer 3, and the command changes nothing.
+ */
+
+#define BEE_CMD_COUNT 92
+#define BEE_CMD_WORDS 10
+
+/* Command flags. */
+enum {
+	BEE_CmdFlagNotUndoable = 0x1,   /* clears the undo stack and records nothing */
+	BEE_CmdFlagNoUndoReport = 0x2,  /* no "can't undo last action." when nothing is recorded */
+	BEE_CmdFlagCollapsible = 0x4,   /* a run of the same command merges into one undo entry */
+	BEE_CmdFlagMarkClean = 0x8,     /* the project is clean after it (else dirty) */
+	BEE_CmdFlagKeepDirty = 0x10     /* the dirty flag is left as it is */
+};
+
+/* Command numbers with a handler in this library (the others answer 5 until the objects they
+ * change exist). Arguments: word[0] and word[1] are written back to the caller (results); the
+ * inputs follow. Pointers are passed cast to intptr_t. */
+enum {
+	BEE_CmdIdRemoveItem = 1,        /* [2] item (not the root) */
+	BEE_CmdIdNewProject = 2,        /* a new, empty project (not undoable; the project is clean) */
+	BEE_CmdIdCloseProject = 3,      /* disposes of the project's tree (not undoable) */
+	BEE_CmdIdCopy = 8,              /* [2] clipboard slot, [3] BEE_ScrapH (the library's from then) */
+	BEE_CmdIdKeyframeChange = 10,   /* [2] stream, [3] key index, [4] [5] new time value and scale
+	                               * (scale 0: [4] in the stream's scale); [0] the key's new index */
+	BEE_CmdIdNewComp = 11,          /* [2] folder (0: root), [3] const char *name; [0] the item */
+	BEE_CmdIdCompSettings = 15,     /* [2] const BEE_CompSettings * (its item; all but the duration) */
+	BEE_CmdIdCompDuration = 16,     /* [2] comp, [3] [4] duration value and scale */
+	BEE_CmdIdShutterAngle = 17,     /* [2] comp, [3] [4] angle as a fraction of a frame */
+	BEE_CmdIdChangeValue = 23,      /* [2] stream, [3] [4] time value and scale (scale 0: [3] in the
+	                               * stream's scale), [5] const double * (one per dimension): a
+	                               * constant stream takes the value; a keyed one gets or changes
+	                               * the key at the time; [0] the key's index (0 when constant) */
+	BEE_CmdIdRemoveKeyframe = 24,   /* [2] stream, [3] key index */
+	BEE_CmdIdInterpChange = 25,     /* [2] stream, [3] key index, [4] in, [5] out interpolation */
+	BEE_CmdIdInterpDrag = 26,       /* the same, collapsible */
+	BEE_CmdIdTimeChange = 28,       /* [2] comp, [3] BEE_CompTime..., [4] [5] time value and scale */
+	BEE_CmdIdTimeMove = 29,         /* the same, collapsible, the dirty flag left alone */
+	BEE_CmdIdNameChange = 30,       /* [2] item, [3] const char *name */
+	BEE_CmdIdSolidSettings = 40,    /* [2] solid (0: a new one in folder [3], 0: root), [4] width,
+	                               * [5] height, [6] colour, [7] const char *name (new solids);
+	                               * [0] the solid */
+	BEE_CmdIdNull = 50,             /* changes nothing, undoably */
+	BEE_CmdIdEaseAdjustment = 51,   /* [2] stream, [3] key index, [4]..[7] const double * in speeds,
+	                               * in influences, out speeds, out influences (each may be 0) */
+	BEE_CmdIdTangentAdjustment = 52,/* [2] stream, [3] key index, [4] [5] const double * in and out
+	                               * spatial tangents (each may be 0) */
+	BEE_CmdIdKeyframeFlag = 55,     /* [2] stream, [3] key index, [4] mask, [5] bits, [6] 1 for the
+	                               * spatial flags, 0 for the temporal ones */
+	BEE_CmdIdNewFolder = 60,        /* [2] folder (0: root), [3] const char *name; [0] the item */
+	BEE_CmdIdChangeFolder = 61,     /* [2] item, [3] folder, [4] index there (-1: last) */
+	BEE_CmdIdMoveItem = 62,         /* [2] item, [3] its new index in its folder (-1: last) */
+	BEE_CmdIdItemLabel = 77,        /* [2] item, [3] label */
+	BEE_CmdIdItemComment = 79,      /* [2] item, [3] const char *comment (0 or "": none) */
+	BEE_CmdIdSetExpression = 86,    /* [2] stream, [3] const char *text (0 or "": removed) */
+	BEE_CmdIdSetExpressionFlags = 87, /* [2] stream, [3] mask, [4] bits */
+	BEE_CmdIdProjectSettings = 89   /* [2] first, [3] second, [4] flag */
+};
+
+/* Which time of a composition a time change sets. */
+enum {
+	BEE_CompTimeCurrent = 0,
+	BEE_CompTimeWorkStart = 1,
+	BEE_CompTimeWorkDuration = 2
+};
+
+typedef struct BEE_CmdArgs {
+	intptr_t word[BEE_CMD_WORDS];
+} BEE_CmdArgs;
+
+/* Runs command number with args (may be null: all words 0); word[0] and word[1] of the handler's
+ * copy are written back to args. Outside undo and redo the redo stack is cleared first; a
+ * not-undoable command clears the undo stack; a collapsible command following the same command
+ * (and not inhibited) merges into its undo entry; any other command's entry is pushed, as a group
+ * of its own when no group is open. A command that succeeds marks the project dirty (clean for
+ * BEE_CmdFlagMarkClean; unchanged for BEE_CmdFlagKeepDirty). A failing command changes nothing. */
+VT_EXPORT ErrCode BEE_DoCommand(int32_t number, BEE_CmdArgs *args);
+/* The flags and the undo name ("" when none; a static text) of a command; 1..92 only (else the
+ * "command #<n>" report, 1). Either output may be null. */
+VT_EXPORT ErrCode BEE_GetCommandInfo(int32_t number, uint16_t *flags, const char **undoName);
+
+/* Opens a group named name (copied), or, when name is null, by the undo name of commandNumber.
+ * Groups nest; only the outermost names the step. Opening the outermost one drops the oldest
+ * groups while the stack holds its maximum, and the next command never merges into an older
+ * entry. */
+VT_EXPORT ErrCode BEE_StartGroup(const char *name, int32_t commandNumber);
+/* Closes the innermost group; closing the outermost marks its last entry as the group's end, and
+ * the next command never merges into the group. Closing more groups than were opened leaves a
+ * negative depth, which the next BEE_Undo repairs (two beeps). */
+VT_EXPORT ErrCode BEE_EndGroup(void);
+/* The next collapsible command starts an entry of its own. */
+VT_EXPORT ErrCode BEE_InhibitCollapsingForNextCmd(void);
+
+/* Takes back the last step (the last group): open groups are closed first (one beep). Each entry's
+ * redo record goes on the redo stack; an error stops the step and is answered. Nothing to undo: 0.
+ * The next command never merges into what is left. */
+VT_EXPORT ErrCode BEE_Undo(void);
+/* Brings back the last step taken back. */
+VT_EXPORT ErrCode BEE_Redo(void);
+VT_EXPORT ErrCode BEE_UndoAvailable(int32_t *available);
+VT_EXPORT ErrCode BEE_RedoAvailable(int32_t *available);
+/* The name of the step BEE_Undo / BEE_Redo would take: text of at most maxLength - 1 characters,
+ * "" when there is none. maxLength at least 1. */
+VT_EXPORT ErrCode BEE_GetUndoName(int32_t maxLength, char *text);
+VT_EXPORT ErrCode BEE_GetRedoName(int32_t maxLength, char *text);
+/* The number of steps on each stack (either output may be null). */
+VT_EXPORT ErrCode BEE_GetUndoDepth(int32_t *undoSteps, int32_t *redoSteps);
+VT_EXPORT ErrCode BEE_ClearRedoStack(void);
+VT_EXPORT ErrCode BEE_ClearUndoRedo(void);
+
+#pragma pack(push, 2)
+/* Preferences of the project model (fifteen 32-bit words). */
+typedef struct BEE_Prefs {
+	uint16_t cacheSetting;       /* kept for the frame cache */
+	uint16_t undoLevels;         /* steps kept on each of the undo and redo stacks (default 20) */
+	uint8_t cacheSetting2;       /* kept for the frame cache (default 1) */
+	uint8_t approximateReuse;    /* kept for the frame cache (default 1) */
+	uint8_t reserved[54];
+} BEE_Prefs;
+#pragma pack(pop)
+#ifdef __cplusplus
+static_assert(sizeof(BEE_Prefs) == 60, "preferences record");
+#endif
+#define BEE_DEFAULT_UNDO_LEVELS 20
+#define BEE_BIRTH_UNDO_LEVELS 10   /* the stacks' maximum until preferences are set */
+
+/* The default preferences. */
+VT_EXPORT ErrCode BEE_GetDefaultPrefs(BEE_Prefs *prefs);
+/* Stores prefs (copied); the maximum number of steps of both stacks becomes undoLevels (steps
+ * beyond it are dropped, oldest first, when the next step is recorded). */
+VT_EXPORT ErrCode BEE_SetPrefs(const BEE_Prefs *prefs);
+/* The preferences set (the defaults before any). */
+VT_EXPORT ErrCode BEE_GetPrefs(BEE_Prefs *prefs);
+
+/* Disposes of both stacks' entries and of every clipboard slot's scrap, and puts the dispatcher
+ * back as it starts (maximum 10 steps, no preferences): the package's death calls it, and tests. */
+VT_EXPORT ErrCode BEEp_ResetCommands(void);
+
+/* ---- commands on items and the project ---------------------------------------------------------
+ * Items must be in the project's tree; folders must be folders, compositions compositions. */
+
+/* A new folder / composition (640 x 480, 30 fps, 10 s unless settings give more: with settings,
+ * its item is ignored and every field applies) / solid in folder (null: the root), last.
+ * *item null on failure. */
+VT_EXPORT ErrCode BEE_CmdNewFolder(BEE_ItemH folder, const char *name, BEE_ItemH *item);
+VT_EXPORT ErrCode BEE_CmdNewComp(BEE_ItemH folder, const BEE_CompSettings *settings, BEE_ItemH *item);
+VT_EXPORT ErrCode BEE_CmdNewSolid(BEE_ItemH folder, const char *name, int32_t width, int32_t height,
+                                  uint32_t color, BEE_ItemH *item);
+/* Width and height 1..30000. */
+VT_EXPORT ErrCode BEE_CmdSetSolidSettings(BEE_ItemH solid, int32_t width, int32_t height, uint32_t color);
+/* Takes the item (with a folder's contents) out of the project; undo puts it back where it was. */
+VT_EXPORT ErrCode BEE_CmdRemoveItem(BEE_ItemH item);
+/* Moves the item to index of its folder (-1: last). */
+VT_EXPORT ErrCode BEE_CmdMoveItem(BEE_ItemH item, int32_t index);
+/* Moves the item into folder at index (-1: last); not into itself or its own contents. */
+VT_EXPORT ErrCode BEE_CmdChangeFolder(BEE_ItemH item, BEE_ItemH folder, int32_t index);
+VT_EXPORT ErrCode BEE_CmdSetItemName(BEE_ItemH item, const char *name);
+VT_EXPORT ErrCode BEE_CmdSetItemLabel(BEE_ItemH item, int32_t label);
+/* comment null or "": none. */
+VT_EXPORT ErrCode BEE_CmdSetItemComment(BEE_ItemH item, const char *comment);
+/* Applies every field of settings to settings->item (width and height 1..30000, a frame rate
+ * above 0, pixel aspect, shutter angle and phase with non-zero scales, both downsample factors at
+ * least 1, a duration above 0); then keeps the current time below the duration by one frame and
+ * sets the work area start, its duration and the current time through time changes. One step
+ * named "Composition Settings". */
+VT_EXPORT ErrCode BEE_CmdSetCompSettings(const BEE_CompSettings *settings);
+VT_EXPORT ErrCode BEE_CmdSetCompDuration(BEE_ItemH comp, const T_Time *duration);
+VT_EXPORT ErrCode BEE_CmdSetCompShutterAngle(BEE_ItemH comp, const M_Ratio *angle);
+/* which: BEE_CompTime...; the current time moves without making the project dirty. */
+VT_EXPORT ErrCode BEE_CmdSetCompTime(BEE_ItemH comp, int32_t which, const T_Time *time);
+VT_EXPORT ErrCode BEE_CmdSetProjectSettings(BEE_ProjectRec *project, const BEE_ProjectSettings *settings);
+
+/* ---- commands on streams --------------------------------------------------------------------------
+ * Streams belong to the caller's objects (layers, effects, masks); the commands change them in
+ * place and keep their handles. Errors of the stream package are answered as they come. */
+
+struct TDB_Stream;
+/* time null: a constant stream's value; else the key at time (inserted when there is none, with
+ * the interpolations TDB_ChooseInterps gives). values: one double per dimension. Collapsible: a
+ * run of value changes is one step. */
+VT_EXPORT ErrCode BEE_CmdSetStreamValue(struct TDB_Stream **stream, const T_Time *time,
+                                        const double *values);
+/* Moves key index to time; *newIndex (may be null) receives its index there. */
+VT_EXPORT ErrCode BEE_CmdSetKeyTime(struct TDB_Stream **stream, int32_t index, const T_Time *time,
+                                    int32_t *newIndex);
+VT_EXPORT ErrCode BEE_CmdRemoveKey(struct TDB_Stream **stream, int32_t index);
+VT_EXPORT ErrCode BEE_CmdSetKeyInterp(struct TDB_Stream **stream, int32_t index, int32_t inInterp,
+                                      int32_t outInterp);
+/* spatial 0: the temporal flags; else the spatial flags. Bits under mask replaced. */
+VT_EXPORT ErrCode BEE_CmdSetKeyFlags(struct TDB_Stream **stream, int32_t index, int32_t spatial,
+                                     uint32_t mask, uint32_t bits);
+/* Speeds and influences (TDB_SetKeyVelocityF, TDB_SetKeyInfluence); each array may be null. */
+VT_EXPORT ErrCode BEE_CmdSetKeyEase(struct TDB_Stream **stream, int32_t index, const double *inSpeeds,
+                                    const double *inInfluences, const double *outSpeeds,
+                                    const double *outInfluences);
+/* Spatial tangents (TDB_SetKeySpaceTangentsF); either may be null. */
+VT_EXPORT ErrCode BEE_CmdSetKeySpaceTangents(struct TDB_Stream **stream, int32_t index,
+                                             const double *inTangent, const double *outTangent);
+/* text null or "": the expression is removed. */
+VT_EXPORT ErrCode BEE_CmdSetStreamExpression(struct TDB_Stream **stream, const char *text);
+VT_EXPORT ErrCode BEE_CmdSetStreamExprFlags(struct TDB_Stream **stream, uint32_t mask, uint32_t bits);
+
+
+/* ---- the clipboard --------------------------------------------------------------------------------
+ * A scrap is what a copy puts on the clipboard: copied layers (the layer model's) or copied
+ * streams with their keys. The library keeps one scrap per clipboard slot; BEE_CmdSetScrap
+ * replaces a slot's scrap undoably. The public form of a keyframes scrap is the keyframe text:
+ *
+ *   Norvel Vantor 5.0 Keyframe Data                      (lines end with CR LF)
+ *
+ *   <tab>Units Per Second<tab>30                           (also read: "... 4.0 Keyframe Data")
+ *   <tab>Source Width<tab>640       <tab>Source Height<tab>480
+ *   <tab>Source Pixel Aspect Ratio<tab>1       <tab>Comp Pixel Aspect Ratio<tab>1
+ *
+ *   <stream name>     or, for effect parameters: <name><tab><effect><tab>Effect Parameter #<n><tab>
+ *   <tab>Frame<tab><label unit><tab>...                  (one column per dimension)
+ *   <tab><frame><tab><value><tab>...                     (constant streams: no frame)
+ *
+ *   End of Keyframe Data
+ *
+ * Frames are composition frames (key time through the layer's stretch and start, over the frame
+ * duration). Reading refuses text that breaks these rules with "invalid clipboard format --
+ * <what> (line <l>, near column <c>)." (severity 8, answer BEE_ErrClipboardFormat); text that is
+ * not keyframe text at all reports "unable to parse clipboard.". */
+
+#define BEE_SCRAP_SLOTS 4
+#define BEE_FLAVOR_TEXT SLU_FOURCC('T', 'E', 'X', 'T')
+/* The flavour of vector paths offered for a scrap holding mask shapes alone (made by the shape
+ * module). */
+#define BEE_FLAVOR_PATH SLU_FOURCC('P', 'A', 'T', 'H')
+#define BEE_MAX_FLAVORS 2
+
+enum {
+	BEE_ErrClipboardFormat = VT_PKG_ERR(VT_PkgBEE, 0x40)  /* keyframe text that cannot be read */
+};
+
+/* Scrap kinds. */
+enum { BEE_ScrapEmpty = 0, BEE_ScrapLayers = 1, BEE_ScrapKeyframes = 2 };
+
+/* Stream types of the layer model that the keyframe text treats apart. */
+#define BEE_STREAM_TYPE_FIRST_WRITTEN 2    /* types below are never written */
+#define BEE_STREAM_TYPE_POINT_OF_INTEREST 2 /* shown as "Point of Interest" on lights and cameras */
+#define BEE_STREAM_TYPE_FIRST_MASK 128     /* mask streams: 128..639; every fourth from 128 is a */
+#define BEE_STREAM_TYPE_FIRST_EFFECT 640   /* mask shape (not written); effect parameters from 640 */
+
+/* Flags of a scrap stream. */
+enum {
+	BEE_ScrapStreamOnLightOrCamera = 1, /* the stream belongs to a light or a camera */
+	BEE_ScrapStreamFromText = 2         /* read from keyframe text: its type is unknown (0) and
+	                                     * pasting matches it by its names */
+};
+
+#pragma pack(push, 2)
+/* Twelve words describing the copied material. */
+typedef struct BEE_ScrapHeader {
+	T_Time frameDuration;        /* one frame of the composition copied from (1 / frame rate) */
+	int32_t sourceWidth;
+	int32_t sourceHeight;
+	M_Ratio sourcePixelAspect;
+	M_Ratio compPixelAspect;
+	int32_t reserved[4];
+} BEE_ScrapHeader;
+
+/* One copied stream. */
+typedef struct BEE_ScrapStream {
+	struct TDB_Stream **stream;  /* the scrap's copy, with the copied keys */
+	int32_t streamType;          /* the layer model's stream type */
+	int32_t flags;               /* BEE_ScrapStream... */
+	int32_t paramNumber;         /* effect parameters: the parameter's number */
+	T_Time layerStart;           /* key time -> composition time: time * layerStretch + layerStart */
+	M_Ratio layerStretch;
+	char name[BEE_NAME_SIZE];    /* display name (effect parameters: the parameter's) */
+	char effectName[BEE_NAME_SIZE];
+	char unit[16];               /* e.g. "pixels" ("" when none) */
+	char labels[4][16];          /* labels of the first four dimensions ("" when none), e.g. "X" */
+} BEE_ScrapStream;
+
+/* The clipboard record (allocation name "clipboard data"). */
+typedef struct BEE_Scrap {
+	int16_t kind;                /* BEE_Scrap... */
+	int16_t reserved0;
+	BEE_ScrapHeader header;
+	LIST_Handle items;           /* keyframes: BEE_ScrapStream; layers: the layer model's records */
+	char reserved[64];
+} BEE_Scrap;
+#pragma pack(pop)
+#if INTPTR_MAX == INT32_MAX && defined(__cplusplus)
+static_assert(sizeof(BEE_ScrapHeader) == 48, "scrap header");
+static_assert(sizeof(BEE_Scrap) == 120, "scrap record");
+#endif
+typedef BEE_Scrap **BEE_ScrapH;
+
+/* A new empty scrap (the caller's until it is handed to a slot). */
+VT_EXPORT ErrCode BEE_NewScrap(BEE_ScrapH *scrap);
+/* Disposes of a scrap with its copies; null: nothing. A scrap held by a slot may not be disposed
+ * of (3). */
+VT_EXPORT ErrCode BEE_DisposeScrap(BEE_ScrapH scrap);
+/* The scrap of a clipboard slot (0..BEE_SCRAP_SLOTS - 1), null when the slot is empty; it stays
+ * the library's. */
+VT_EXPORT ErrCode BEE_QueryScrap(int32_t slot, BEE_ScrapH *scrap);
+/* Replaces the scrap of slot with scrap (the library's from then; null empties the slot), as one
+ * undoable step named "Clipboard Change". The dirty flag is left alone. */
+VT_EXPORT ErrCode BEE_CmdSetScrap(int32_t slot, BEE_ScrapH scrap);
+
+/* What to copy from one stream: its description (stream: the source) and the keys, by index
+ * (keyIndices null: every key). */
+typedef struct BEE_ScrapSource {
+	BEE_ScrapStream info;
+	const int32_t *keyIndices;
+	int32_t keyCount;
+} BEE_ScrapSource;
+/* A new keyframes scrap holding copies of the sources' selected keys (constant streams: their
+ * value), in the order given; keyed streams with no key selected are left out. */
+VT_EXPORT ErrCode BEE_CopyKeysToNewScrap(const BEE_ScrapHeader *header, const BEE_ScrapSource *sources,
+                                         int32_t count, BEE_ScrapH *scrap);
+/* Calls fn with each stream of a keyframes scrap (nothing for the other kinds); a non-zero answer
+ * stops the walk and is answered. */
+typedef ErrCode (*BEE_ScrapStreamFunc)(void *refcon, const BEE_ScrapStream *stream, int32_t index);
+VT_EXPORT ErrCode BEE_ForEachScrapStream(BEE_ScrapH scrap, BEE_ScrapStreamFunc fn, void *refcon);
+/* Makes every keyed stream of the scrap constant, keeping its first key's value. */
+VT_EXPORT ErrCode BEE_MakeScrapStreamsConstant(BEE_ScrapH scrap);
+/* The public flavours the scrap offers (at most BEE_MAX_FLAVORS): text for layers and keyframes;
+ * the path flavour instead for keyframes that are mask shapes alone; none for an empty scrap. */
+VT_EXPORT ErrCode BEE_QueryScrapPublicFlavors(BEE_ScrapH scrap, uint32_t flavors[BEE_MAX_FLAVORS],
+                                              int32_t *count);
+/* The scrap in a public flavour, in a new handle (the caller's; text without a terminator). Text
+ * of a layers scrap is the message that keyframes must be copied; of a keyframes scrap, the
+ * keyframe text. A flavour the scrap does not offer, or the path flavour (made by the shape
+ * module): 5. */
+VT_EXPORT ErrCode BEE_ConvertScrapToPublic(BEE_ScrapH scrap, uint32_t flavor, Handle *data);
+/* A new keyframes scrap read from public data (text only; the handle's size is the text's length,
+ * a terminator is not needed). Data shorter than the first line is ignored: 0 and *scrap null.
+ * Other flavours: 5. */
+VT_EXPORT ErrCode BEE_ConvertScrapFromPublic(uint32_t flavor, Handle data, BEE_ScrapH *scrap);
+
 VT_EXTERN_C_END
 
 #endif

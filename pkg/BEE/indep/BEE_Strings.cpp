@@ -2,6 +2,7 @@
  * BEE_Strings.cpp -- BEE's message table and the reports every operation shares.
  */
 #include "BEE/indep/BEEp.h"
+#include "BEE/indep/BEEp_Cmd.h"
 
 #include <cstdio>
 
@@ -33,6 +34,7 @@ const char *const BEEp_G_STRtab[] = {
 	"item list",
 	"scan state",
 	"damaged scan state.",
+	BEEp_CMD_STRING_TEXTS
 	STR_TAB_END,
 };
 static_assert(sizeof BEEp_G_STRtab / sizeof BEEp_G_STRtab[0] == BEEp_StrCount + 1);

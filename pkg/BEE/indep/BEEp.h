@@ -42,7 +42,9 @@ enum {
 	BEEp_StrAllocList,
 	BEEp_StrAllocScan,
 	BEEp_StrDamagedScan,         /* "damaged scan state." */
-	BEEp_StrCount
+	BEEp_StrCmdFirst,            /* the commands' and the clipboard's block (BEEp_Cmd.h) */
+	BEEp_StrCmdEnd = BEEp_StrCmdFirst + 106,
+	BEEp_StrCount = BEEp_StrCmdEnd
 };
 
 const char *BEEp_Str(int32_t index);
