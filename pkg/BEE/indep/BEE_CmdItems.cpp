@@ -233,7 +233,7 @@ private:
 class NullPart : public BEEp_UndoPart {
 public:
 	ErrCode Swap() override { return VT_ErrNone; }
-	bool Keeps(const void *, int32_t) const override { return true; }
+	bool Keeps(const void *, int32_t) const override { return false; }
 };
 
 /* ---- shared handler bodies --------------------------------------------------------------------------- */

@@ -87,8 +87,8 @@ std::vector<Line> SplitLines(const char *data, size_t size)
 	return lines;
 }
 
-/* The fields of a line between tabs; empty fields at the end are dropped. */
-std::vector<Token> Fields(const std::string &line)
+/* The fields of a line between tabs, each with its column. */
+std::vector<Token> RawFields(const std::string &line)
 {
 	std::vector<Token> tokens;
 	size_t start = 0;
@@ -100,7 +100,24 @@ std::vector<Token> Fields(const std::string &line)
 			break;
 		start = tab + 1;
 	}
+	return tokens;
+}
+
+/* The fields of a line; empty fields at the end are dropped. */
+std::vector<Token> Fields(const std::string &line)
+{
+	std::vector<Token> tokens = RawFields(line);
 	while (!tokens.empty() && Blank(tokens.back().text))
+		tokens.pop_back();
+	return tokens;
+}
+
+/* The fields of a column line: every dimension has a column, even one without a title; only the
+ * field after the final tab is dropped. */
+std::vector<Token> ColumnFields(const std::string &line)
+{
+	std::vector<Token> tokens = RawFields(line);
+	if (tokens.size() > 2 && tokens.back().text.empty())
 		tokens.pop_back();
 	return tokens;
 }
@@ -291,7 +308,7 @@ private:
 		if (next_ >= lines_.size() || Blank(lines_[next_].text))
 			return FailMore();
 		const Line &line = lines_[next_++];
-		const std::vector<Token> fields = Fields(line.text);
+		const std::vector<Token> fields = ColumnFields(line.text);
 		const std::string frame = BEEp_Str(BEEp_StrKeyTextFrame);
 		if (fields.size() < 2 || !fields[0].text.empty() || fields[1].text != frame)
 			return Fail(BEEp_StrKeyTextExpecting, line.number, fields.size() >= 2 ? fields[1].column : 1, frame);
@@ -376,18 +393,21 @@ ErrCode MakeStream(const Section &section, const BEE_ScrapHeader &header, TDB_St
 	if (ErrCode err = TDB_NewStream(dimensions, header.frameDuration.scale, constant, 0, anyInterp, anyInterp,
 	                                nullptr, stream))
 		return err;
+	double previous = -HUGE_VAL;
 	for (const Key &key : section.keys) {
-		const double time = std::round(key.frame * header.frameDuration.value);
-		if (!constant && (time <= (double)INT32_MIN || time > (double)INT32_MAX)) {
+		const double time = constant ? 0 : std::round(key.frame * header.frameDuration.value);
+		if (time <= (double)INT32_MIN || time > (double)INT32_MAX) {
 			*refusal = {BEEp_StrKeyTextRange, std::string(), key.line, key.column};
 			return BEE_ErrClipboardFormat;
 		}
-		if (ErrCode err = TDB_InsertKeyF(*stream, nullptr, constant ? 0 : (int32_t)time, 0, key.values.data(),
-		                                 TDB_InterpLinear, TDB_InterpLinear)) {
-			if (err == TDB_ErrKeyExists)
-				*refusal = {BEEp_StrKeyTextDuplicated, std::string(), key.line, key.column};
-			return err;
+		if (time == previous) {
+			*refusal = {BEEp_StrKeyTextDuplicated, std::string(), key.line, key.column};
+			return BEE_ErrClipboardFormat;
 		}
+		previous = time;
+		if (ErrCode err = TDB_InsertKeyF(*stream, nullptr, (int32_t)time, 0, key.values.data(),
+		                                 TDB_InterpLinear, TDB_InterpLinear))
+			return err;
 	}
 	return VT_ErrNone;
 }

@@ -118,6 +118,11 @@ ErrCode CopySource(BEE_ScrapH scrap, const BEE_ScrapSource &source)
 	if (source.keyCount < 0 || (source.keyCount > 0 && !source.keyIndices))
 		return BadScrap("BEE_CopyKeysToNewScrap");
 	BEE_ScrapStream entry = source.info;
+	entry.name[BEE_NAME_SIZE - 1] = 0;
+	entry.effectName[BEE_NAME_SIZE - 1] = 0;
+	entry.unit[sizeof entry.unit - 1] = 0;
+	for (char *label : entry.labels)
+		label[sizeof entry.labels[0] - 1] = 0;
 	if (ErrCode err = TDB_DuplicateStream(source.info.stream, &entry.stream))
 		return err;
 	bool empty = false;
