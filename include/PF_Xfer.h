@@ -173,9 +173,11 @@ typedef ErrCode (*PF_ProgressFunc)(PF_ProgPtr ref, int32_t done, int32_t total);
 /* Composites srcRect of src (null: whole) onto dst with its top left corner at (x, y), through
  * desc's mode. Rows of the placed rectangle, clipped to dst, are processed from top to bottom;
  * field 1 processes only even rows of dst, field 2 only odd ones, any other value every row. The
- * stencil modes (17, 18) first clear dst outside the placed source rectangle to transparent black.
- * Dissolve seeds each row: the first row with desc->seed plus the clipped rectangle's left edge,
- * row i + 1 with the seed of row i plus 12281 * i (i counting the processed rows from 0).
+ * stencil modes (17, 18) first clear dst outside the placed source rectangle to transparent black
+ * (all of it when nothing of the source lands on dst), in the rows of the field.
+ * Dissolve seeds each row: the first row of the clipped rectangle with desc->seed plus its left
+ * edge, destination row y + 1 with the seed of row y plus 12281 * y; rows of the other field
+ * advance the seed too, so both fields together dissolve as one full frame.
  * quality and qualityFlags are handed to the quality set-up: at whole-pixel positions no
  * resampling happens, so they do not change the pixels.
  * Every 128 rows (row index mod 128 = 0), when ref is an effect reference with a progress callback,
