@@ -272,10 +272,10 @@ public:
 	P &At(int32_t x, int32_t y) const { return Row(y)[x]; }
 };
 
-extern template class PF_TWorldX<PF_Pixel8>;
-extern template class PF_TWorldX<PF_Pixel16>;
-extern template class PF_TWorldX<PF_PixelFloat>;
-extern template class PF_TWorldX<PF_PixelFloatPlus>;
+extern template class VT_EXPORT PF_TWorldX<PF_Pixel8>;
+extern template class VT_EXPORT PF_TWorldX<PF_Pixel16>;
+extern template class VT_EXPORT PF_TWorldX<PF_PixelFloat>;
+extern template class VT_EXPORT PF_TWorldX<PF_PixelFloatPlus>;
 
 #if INTPTR_MAX == INT32_MAX
 static_assert(sizeof(PF_TWorld) == sizeof(void *) + sizeof(PF_LayerDef), "record plus one pointer");

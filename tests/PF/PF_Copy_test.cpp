@@ -57,8 +57,9 @@ TEST_F(PFTest, WholeWorldCopiesKeepRowPadding)
 		for (int32_t y = 0; y < 3; ++y) {
 			for (int32_t x = 0; x < 4; ++x)
 				EXPECT_EQ(dst.At(x, y), src.At(x, y));
-			if (pad)
+			if (pad) {
 				EXPECT_EQ(dst.Pad(y), (PF_Pixel8{0xAB, 0xAB, 0xAB, 0xAB})) << "padding of " << y;
+			}
 		}
 	}
 }
