@@ -263,13 +263,14 @@ ErrCode TDB_UpdateStream(TDB_StreamHandle stream)
 				return err;
 		}
 		TDB_Stream &rec = TDBp_Rec(stream);
-		if (!temporal.Empty())
-			UpdateTemporal(rec, temporal);
-		if (TDBp_IsSpatial(rec) && !TDBp_IsCustom(rec)) {
-			/* the roving keys of every run a change touched */
-			Range both = temporal.Empty() ? spatial : temporal;
-			if (!spatial.Empty())
-				both = {std::min(both.first, spatial.first), std::max(both.last, spatial.last)};
+		/* in a spatial stream the speeds along the path follow the lengths just measured */
+		Range both = temporal;
+		if (TDBp_IsSpatial(rec) && !spatial.Empty())
+			both = temporal.Empty() ? spatial
+			                        : Range{std::min(temporal.first, spatial.first), std::max(temporal.last, spatial.last)};
+		if (!both.Empty())
+			UpdateTemporal(rec, both);
+		if (TDBp_IsSpatial(rec) && !TDBp_IsCustom(rec) && !both.Empty()) {
 			if (ErrCode err = RetimeRoving(rec, both))
 				return err;
 		}

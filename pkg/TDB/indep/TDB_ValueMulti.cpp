@@ -29,26 +29,33 @@ ErrCode FillValues(TDB_StreamHandle stream, const T_Time &start, const T_Time &s
 
 } // namespace
 
-ErrCode TDB_AddTime(const T_Time *a, const T_Time *b, T_Time *out)
+/* a + b in a's scale when b converts to it exactly, else as T_AddTime gives it. */
+static ErrCode Sum(const T_Time &a, const T_Time &b, T_Time *out)
 {
-	if (out)
-		*out = T_Time{TDB_NO_TIME, 0};
-	if (!a || !b || !out)
-		return TDBp_BadParam(TDBp_SiteAddTime);
 	T_Time converted{};
 	uint8_t exact = 0;
-	if (a->scale != 0 && T_ConvTime(b, a->scale, &converted, &exact) == VT_ErrNone && exact) {
-		const int64_t sum = (int64_t)a->value + (int64_t)converted.value;
+	if (a.scale != 0 && T_ConvTime(&b, a.scale, &converted, &exact) == VT_ErrNone && exact) {
+		const int64_t sum = (int64_t)a.value + (int64_t)converted.value;
 		if (sum <= INT32_MIN || sum > INT32_MAX)
 			return TDBp_Report(TDBp_SiteAddTime, TDB_ErrTimeOverflow, TDBp_PhGetValue);
-		*out = T_Time{(int32_t)sum, a->scale};
+		*out = T_Time{(int32_t)sum, a.scale};
 		return VT_ErrNone;
 	}
-	T_Time sum{};
-	if (ErrCode err = T_AddTime(a, b, &sum))
-		return err;
-	*out = sum;
-	return VT_ErrNone;
+	return T_AddTime(&a, &b, out);
+}
+
+ErrCode TDB_AddTime(const T_Time *a, const T_Time *b, T_Time *out)
+{
+	if (!a || !b || !out) {
+		if (out)
+			*out = T_Time{TDB_NO_TIME, 0};
+		return TDBp_BadParam(TDBp_SiteAddTime);
+	}
+	/* out may be a or b */
+	T_Time sum{TDB_NO_TIME, 0};
+	const ErrCode err = Sum(*a, *b, &sum);
+	*out = err ? T_Time{TDB_NO_TIME, 0} : sum;
+	return err;
 }
 
 ErrCode TDB_GetValuesPlus(TDB_StreamHandle stream, const T_Time *start, const T_Time *step, int32_t count,
