@@ -129,8 +129,9 @@ enum {
 /* Temporal key flags (TDB_KeyHead.flags). */
 enum {
 	TDB_KeySpatial = 1,      /* the key carries the spatial block (every key of a spatial stream) */
-	TDB_KeyUserSpatial2 = 2, /* kept for the caller; with 4, automatic spatial tangents apply only */
-	TDB_KeyUserSpatial4 = 4, /* to keys that are spatially modifiable (see TDB_UpdateStream) */
+	TDB_KeyUserSpatial2 = 2, /* spatial tangents set by hand (TDB_SetKeySpaceTangents, TDB_DirectManipArc) */
+	TDB_KeyUserSpatial4 = 4, /* kept for the caller. With 2 or 4 set, automatic spatial tangents apply
+	                          * only to keys that are spatially modifiable (see TDB_UpdateStream) */
 	TDB_KeyContinuous = 8,   /* in and out temporal tangents kept equal */
 	TDB_KeyModifiable = 16,  /* temporal tangents recomputed automatically */
 	TDB_KeyFloat = 32        /* roving: in a spatial stream the time follows from a constant speed */
@@ -193,7 +194,8 @@ typedef struct TDB_ValueDesc {
 	uint16_t scalarSize;     /* 1, 2, 4 or 8, from the value type (0 for custom values) */
 	uint8_t valueType;       /* TDB_TypeS8 .. TDB_TypeDouble; ignored for custom values */
 	uint8_t reserved[3];     /* zero */
-	TDB_InterpFunc customFuncs; /* custom values: the evaluator to use (null: hold between keys) */
+	TDB_InterpFunc customFuncs; /* custom values: the evaluator to use (null: only key values and
+	                             * holds; between other keys "no custom interp function specified") */
 } TDB_ValueDesc;
 
 /* The numeric description of a value type (scalar size taken from the type). */
@@ -486,9 +488,35 @@ VT_EXPORT ErrCode TDB_ForIndexRange(TDB_StreamHandle stream, int32_t first, int3
 
 /* ---- values (keyframe interpolation) ---------------------------------------------------------------
  * value receives the value at the time in the caller's representation (dimensions scalars, or
- * customSize bytes); *isKey (may be null) is 1 when a key lies exactly at the time. No value:
- * 0x1D03 ("get a value from"). A stream whose evaluator is missing reports "no custom interp
- * function specified" before failing. */
+ * customSize bytes; zeros on failure); *isKey (may be null) is 1 when a key lies exactly at the
+ * time. No value: 0x1D03 ("get a value from"). A stream whose evaluator is missing reports "no
+ * custom interp function specified" (3) before failing, only where it would be needed.
+ *
+ * Evaluation is exact at the stream's time units: the time is first converted to the stream's
+ * scale. A dirty stream is updated first (TDB_UpdateStream). Before the first key the value is the
+ * first key's, after the last the last key's; a hold (A's out or B's in interpolation 3) keeps A's
+ * value up to B. Linear/linear segments interpolate in time units; any other pair of linear and
+ * Bezier sides follows the (seconds, value) cubic of A's out and B's in speed and influence (a
+ * linear side puts its handle a sixth of the way along the chord); other interpolation types give
+ * A's value. The built-in key caches the last time evaluated: asking again for that time copies the
+ * cached value out, without a search (a custom value that stands at a key is read from the key
+ * and not cached, since the release function would otherwise free the key's data).
+ *
+ * Spatial streams move along the path. The run from the last fixed key A at or before the time to
+ * the next fixed key B covers the roving keys between them; the distance s along it follows the
+ * (seconds, distance) ease of A's out and B's in speed and influence, made non-decreasing, and is
+ * walked over the segments of the run -- on a straight path as on a Bezier path, so that a roving
+ * key's position is passed through. Within the segment reached, the parameter is s / the segment's
+ * length (0 for a segment of no length), or, in arc-length mode on a Bezier path, the parameter of
+ * s in the segment's arc table. Bezier paths and arc-length mode need 2 or 3 dimensions (0x1D13).
+ * The parameter is also left right after the values in the built-in key.
+ *
+ * The expression step (unless TDB_EvalNoExpression, with a value wanted and a callback installed,
+ * the expression not disabled; numeric streams of at most 4 dimensions): the timestamp callback's
+ * failure is answered; the cached expression value is used when it is for the same time and its
+ * stamp is not older than a non-zero current stamp; otherwise the callback fills a buffer that is
+ * then stored in the info block (if the expression still exists) with the time and stamp. The
+ * callback's TDB_ErrExprDeclined falls back to the keyframes; any other failure is answered. */
 
 /* The expression step first (unless flags has TDB_EvalNoExpression), then the keyframes. flags:
  * TDB_EvalNoExpression, TDB_EvalKeysOnly (value only where a key lies; elsewhere the value is left
@@ -524,22 +552,31 @@ VT_EXPORT ErrCode TDB_AddTime(const T_Time *a, const T_Time *b, T_Time *out);
 /* ---- derivatives and the path ------------------------------------------------------------------- */
 
 /* The temporal derivative at a time: dimensions doubles, value units per second ("unable to
- * inquire derivative"). */
+ * inquire derivative" for a null output; custom streams 0x1D15). The derivative is taken on the
+ * segment that starts at or before the time (from the right at a key); it is 0 before the first
+ * key, at and after the last, in holds and on a constant stream. On a path it is the direction of
+ * the path per unit of distance times the speed along it. */
 VT_EXPORT ErrCode TDB_GetDeriv(TDB_StreamHandle stream, const T_Time *time, int32_t streamTime,
                                double *deriv);
-/* Derivatives at start, start + step ... (count * dimensions doubles). */
+/* Derivatives at start, start + step ... (count * dimensions doubles; all zero on failure). */
 VT_EXPORT ErrCode TDB_GetDerivs(TDB_StreamHandle stream, const T_Time *start, const T_Time *step,
                                 int32_t count, double *derivs);
 /* The direction of the path at a time: dimensions doubles of unit length (zero where the path has
- * no direction). Non-spatial streams: 0x1D0A ("compute derivative to a non-spatial"). */
+ * no direction). Where a handle lies on its key the direction is the one the curve leaves or
+ * reaches the key in (toward the other handle, else along the chord); before the first key it is
+ * the path's start direction, after the last its end direction. Non-spatial streams: 0x1D0A
+ * ("compute derivative to a non-spatial"). */
 VT_EXPORT ErrCode TDB_GetSpaceTangent(TDB_StreamHandle stream, const T_Time *time, int32_t streamTime,
                                       double *tangent);
 
 /* ---- tangents --------------------------------------------------------------------------------------
  * Non-spatial streams: one speed and influence per dimension and side; spatial streams: one per
  * side. Speeds are value units (or path distance) per second; influences fractions 0..1. Setting
- * speeds or influences clears the key's modifiable flag; the temporal range around the key (and
- * around the next key for the out side) is marked dirty. in/out may be null (that side is left). */
+ * speeds or influences clears the key's modifiable flag (on spatial streams too, or the next update
+ * would overwrite them); the temporal range around the key (and around the next key for the out
+ * side) is marked dirty. in/out may be null (that side is left). NaN speeds, influences or handles:
+ * 3. Custom streams: 0x1D15; constant streams: 0x1D02. Getters return the values after an update
+ * of a dirty stream. */
 
 /* Speeds in the caller's representation (spatial streams: one double per side). A continuous key
  * given one side receives the same on the other. With TDB_StreamNonDecreasing a negative spatial
@@ -559,20 +596,26 @@ VT_EXPORT ErrCode TDB_GetKeyInfluence(TDB_StreamHandle stream, int32_t index, do
                                       double *outInfluences);
 /* Handles as offsets from the key: x in seconds (in x above 0 is taken as 0, out x below 0 as 0),
  * y in value units; speed = y / x (0 when x is 0), influence = |x| / the segment's duration on
- * that side, clamped to [TDB_MIN_HANDLE_INFLUENCE, 1]. Each of the four arrays may be null. */
+ * that side, clamped to [TDB_MIN_HANDLE_INFLUENCE, 1]. A side changes when both its x and y are
+ * given; both null leaves it; one without the other: 3. Get answers the handles the same way
+ * (x = -influence * duration before, influence * duration after; y = speed * x). */
 VT_EXPORT ErrCode TDB_SetKeyTangentsF(TDB_StreamHandle stream, int32_t index, const double *inX,
                                       const double *inY, const double *outX, const double *outY);
 VT_EXPORT ErrCode TDB_GetKeyTangentsF(TDB_StreamHandle stream, int32_t index, double *inX, double *inY,
                                       double *outX, double *outY);
 /* The key's speeds and influences with each Bezier handle kept between the two keys' values: an
  * overshooting handle gets the speed that puts it on the nearer limit; *clamped (may be null) 1
- * when any side was limited. Any output may be null. */
+ * when any side was limited. Only speeds change: influences are answered as stored. A side without
+ * a neighbour is not limited. On a path the limits are the distances to the neighbouring keys.
+ * Any output may be null. */
 VT_EXPORT ErrCode TDB_GetClampedVelInflF(TDB_StreamHandle stream, int32_t index, double *inSpeeds,
                                          double *inInfluences, double *outSpeeds,
                                          double *outInfluences, int32_t *clamped);
-/* Spatial tangents (offsets from the key's value, dimensions scalars per side); the key stops
- * being spatially modifiable; the spatial range around the key is marked dirty. Non-spatial
- * streams: 0x1D0A. */
+/* Spatial tangents (offsets from the key's value, dimensions scalars per side; either may be
+ * null). The tangents become the user's: the key stops being spatially modifiable and gets
+ * TDB_KeyUserSpatial2, so updates leave them. A spatially continuous key given one side turns the
+ * other to point against it, keeping its length. The segments around the key are marked dirty.
+ * Non-spatial streams: 0x1D0A. */
 VT_EXPORT ErrCode TDB_SetKeySpaceTangents(TDB_StreamHandle stream, int32_t index, const void *inTangent,
                                           const void *outTangent);
 VT_EXPORT ErrCode TDB_SetKeySpaceTangentsF(TDB_StreamHandle stream, int32_t index,
@@ -592,41 +635,75 @@ VT_EXPORT ErrCode TDB_ChooseInterps(TDB_StreamHandle stream, const T_Time *time,
 
 /* Recomputes what the dirty ranges mark -- automatic spatial tangents, segment lengths and arc
  * tables, automatic temporal tangents, roving key times -- and clears them; returns at once when
- * nothing is dirty. Constant streams only clear the ranges. */
+ * nothing is dirty. Constant streams only clear the ranges.
+ *  - Spatial range, Bezier path: keys that are spatially modifiable, or have neither
+ *    TDB_KeyUserSpatial2 nor 4, get tangents (next - previous) / 6 (one neighbour: toward it; a side
+ *    whose neighbour coincides within TDB_COINCIDENCE_EPSILON gets 0). Segment lengths of the range
+ *    and the segment before it: in arc-length mode the arc length of the path with the multipliers
+ *    applied, from an arc table of 17, 33, 65 ... up to 4097 entries, grown until the length changes
+ *    by no more than the stream's accuracy; otherwise the distance between the key values (custom
+ *    streams: the seconds between the keys).
+ *  - Temporal range (and, on a path, the spatial range, whose lengths the speeds follow): keys
+ *    that are modifiable with a Bezier side get speed = slope through the neighbours (a linear in
+ *    and Bezier out side looks back only, the reverse ahead only), influences 1/6 and the continuous
+ *    flag. On a path the speed is the distance along the path between the neighbouring fixed keys
+ *    per second; roving keys are skipped.
+ *  - Roving keys of the runs touched get the time at which the run's ease reaches their distance,
+ *    rounded to the stream's scale and kept strictly between their neighbours (a run with no room
+ *    left keeps its times).
+ * Failures (an arc table that cannot be built) are answered and leave the ranges set. */
 VT_EXPORT ErrCode TDB_UpdateStream(TDB_StreamHandle stream);
 /* Marks every key dirty in both ranges, then TDB_UpdateStream. */
 VT_EXPORT ErrCode TDB_ForceUpdateStream(TDB_StreamHandle stream);
 
 /* ---- path tools ----------------------------------------------------------------------------------- */
 
-/* The path segment and its parameter (0..1) at a time of a spatial stream. */
+/* The path segment (index of its first key) and its parameter (0..1) at a time of a spatial
+ * stream, as the value is computed; before the first key 0, 0; after the last key the last
+ * segment, 1. Constant streams: 0x1D02; no keys: 0x1D03; custom streams: 0x1D15. */
 VT_EXPORT ErrCode TDB_CalculateTFromStream(TDB_StreamHandle stream, const T_Time *time,
                                            int32_t streamTime, int32_t *segment, double *t);
 /* The times (stream scale) within segment index .. index + 1 where the temporal speed is zero:
- * at most maxCount into times, *count of them. */
+ * at most maxCount into times, *count of them, ascending and distinct. The stops are the roots of
+ * the ease's derivative, the keys' own times included when a side starts or ends at rest; a
+ * linear or held segment, one that does not move at all, and the last key have none. On a path
+ * the speed is the one along the run the segment belongs to. maxCount < 0, or times null with
+ * maxCount > 0: 3; custom streams: 0x1D15. */
 VT_EXPORT ErrCode TDB_GetZeroVelocityPoints(TDB_StreamHandle stream, int32_t index, int32_t maxCount,
                                             int32_t *times, int32_t *count);
 /* The span of times (stream scale, inclusive) whose values change when key index changes: from
  * the key before the first affected key to the key after the last (the whole stream when
- * open-ended: TDB_NO_TIME at that end). */
+ * open-ended: TDB_NO_TIME at that end). The affected keys are the key and each neighbour that
+ * recomputes its tangents from it (modifiable with a Bezier side, or taking automatic spatial
+ * tangents); on a path they widen to the fixed keys of the runs around them. */
 VT_EXPORT ErrCode TDB_PredictInvalid(TDB_StreamHandle stream, int32_t index, int32_t *firstTime,
                                      int32_t *lastTime);
 /* Drags the path segment from key index so that its point at parameter t moves to point
- * (dimensions doubles), changing the out tangent of the key and the in tangent of the next one.
- * Non-spatial streams: 0x1D0A; paths that are not 2-D or 3-D: 0x1D13. */
+ * (dimensions doubles), changing the out tangent of the key and the in tangent of the next one
+ * (as BEZ_DirectManipCurve moves the handles of the segment through the keys' tangents). Both
+ * become the user's tangents, as with TDB_SetKeySpaceTangents (a continuous key's other side
+ * turns to stay opposite). Calling it again with the same t for each new mouse position drags
+ * the same point. Non-spatial streams: 0x1D0A; paths that are not 2-D or 3-D: 0x1D13; index of the
+ * last key: 10; t outside 0..1 or a point that is not finite: 3. */
 VT_EXPORT ErrCode TDB_DirectManipArc(TDB_StreamHandle stream, int32_t index, double t,
                                      const double *point);
 
-/* Adaptive sampling of a stream's values between two times into line segments: a sample is added
- * where the value departs from the straight line between its neighbours by more than tolerance
- * (value units). */
+/* Adaptive sampling of a stream's values (expression included) between two times (stream scale,
+ * start <= end) into line segments, in time order: the start, then pieces that begin at the key
+ * times in between and end at the end time. A piece whose value strays from the straight line
+ * between its end samples by more than tolerance (value units, >= 0) at a quarter, half or three
+ * quarters of the way is halved, down to one time unit or 20 halvings; a hold's jump thus gets a
+ * sample on each side. Custom streams: 0x1D15; start > end or a negative or NaN tolerance: 3.
+ * The stream must live, unchanged in its keys, while an iteration runs. */
 typedef struct TDB_AdaptiveIter TDB_AdaptiveIter;
-/* All samples at once: *samples (a new list of items (int32 time, then dimensions doubles)) */
+/* All samples at once: *samples, a new list (the caller's) of items of 4 + 8 * dimensions bytes:
+ * the int32 time, then the dimensions doubles (unaligned); null on failure. */
 VT_EXPORT ErrCode TDB_GetAdaptiveSampleStream(TDB_StreamHandle stream, int32_t startTime,
                                               int32_t endTime, double tolerance, LIST_Handle *samples);
 /* The same one sample at a time: Init makes the iteration (allocation name "adaptive stream
- * temporary data"), Iterate answers the next sample's time and value (*done 1 after the last),
- * Complete frees it (null: nothing). */
+ * temporary data"), Iterate answers the next sample's time and value (dimensions doubles); once
+ * every sample has been answered it answers *done 1, time TDB_NO_TIME and zeros. Complete frees it
+ * (null: nothing). */
 VT_EXPORT ErrCode TDB_InitIterateAdaptiveSampleStream(TDB_StreamHandle stream, int32_t startTime,
                                                       int32_t endTime, double tolerance,
                                                       TDB_AdaptiveIter **iter);

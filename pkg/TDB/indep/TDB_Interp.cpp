@@ -121,6 +121,8 @@ TDBp_Ease TDBp_RunEase(const TDB_Stream &s, const TDBp_Run &run, TDBp_SegKind *k
 	const TDB_SpatialBlock *as = TDBp_SpatialOf(a);
 	const TDB_SpatialBlock *bs = TDBp_SpatialOf(b);
 	*kind = run.a == run.b ? TDBp_SegKind::Hold : TDBp_SegmentKind(a->outInterp, b->inInterp);
+	if (*kind != TDBp_SegKind::Curve)
+		return TDBp_Ease{};
 	return TDBp_MakeEase(TDBp_Seconds(s, run.a, run.b), 0.0, run.length,
 	                     {a->outInterp, as->outSpeed, as->outInfluence},
 	                     {b->inInterp, bs->inSpeed, bs->inInfluence}, true);

@@ -106,7 +106,7 @@ struct TDBp_Run {
 /* The run that holds key index: a is the last fixed key at or before it. */
 TDBp_Run TDBp_RunAt(const TDB_Stream &s, int32_t index);
 /* The ease of a run in (seconds, distance): TDBp_MakeEase on a's out and b's in ease, made
- * non-decreasing. Its kind through kind. */
+ * non-decreasing. Its kind through kind; only a Curve run builds the curve (else zeros). */
 TDBp_Ease TDBp_RunEase(const TDB_Stream &s, const TDBp_Run &run, TDBp_SegKind *kind);
 
 /* The control points (4 * dimensions doubles: P0, P1, P2, P3) of the path segment from key index
