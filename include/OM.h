@@ -42,6 +42,8 @@
 #include "LIST.h"
 #include "M.h"
 #include "SLU.h"
+#include "T.h"
+#include "TDB.h"
 #include "VT_Base.h"
 
 VT_EXTERN_C_BEGIN
@@ -316,6 +318,87 @@ VT_EXPORT ErrCode OM_WriteShape(OM_ShapeHandle shape, SLU_File *file);
  * items are not 8 bytes or not a whole number of vertices (OM_ErrFileInfo "vertex list") are
  * refused. */
 VT_EXPORT ErrCode OM_ReadShape(SLU_File *file, const SLU_Cursor *parent, OM_ShapeHandle *shape);
+
+/* ---- shape streams ------------------------------------------------------------------------------------
+ * A shape stream animates a shape. It holds a progress stream -- a keyed TDB stream of one dimension
+ * of 64-bit floats whose key k has the value k -- and the key shapes, shape k belonging to key k (the
+ * stream keeps its own copies). The keys' times, interpolations and temporal ease are the progress
+ * stream's: set them with the TDB operations on OM_Stream.progress (but insert and remove keys only
+ * through the operations below, which keep the shapes beside the keys and the values equal to the
+ * indices).
+ *
+ * The shape at a time: before the first key the first key shape, from the last key on the last one,
+ * at a key its shape. Between keys k and k + 1 the progress stream's value v gives the eased fraction
+ * f = (v - v_k) / (v_k+1 - v_k), clamped to 0..1 (a hold gives 0). Two key shapes of the same type
+ * and form (absolute or relative) whose vertex lists have the same count interpolate point by point
+ * and their boxes edge by edge, each coordinate a + (b - a) f rounded to the nearest unit (halves away
+ * from zero); other pairs hold the earlier shape until the later key.
+ *
+ * Failures: a null, dead or foreign stream handle 3; a record whose magic is not OM_STREAM_MAGIC, or
+ * whose shape list does not hold one shape per key, 2 ("shape stream -- internal structure
+ * damaged."); TDB's codes (no keys 0x1D03, an occupied time 0x1D01, interpolations 0x1D07 ...) as TDB
+ * reports them. A failed call leaves the stream as it was.
+ *
+ * File: LIST 'om-s' { LIST 'tdbs' (the progress stream, TDB.h), LIST 'omks' { one LIST 'shap' per
+ * key, in key order } }. Reading refuses a progress stream that is constant, spatial, custom or not
+ * one-dimensional, and an 'omks' whose shape count differs from the key count (OM_ErrFileInfo "key
+ * shapes"). */
+
+#define OM_STREAM_MAGIC 0xB2DF
+#define OM_ID_STREAM_LIST SLU_FOURCC('o', 'm', '-', 's')
+#define OM_ID_KEY_SHAPES SLU_FOURCC('o', 'm', 'k', 's')
+
+typedef struct OM_Stream {
+	uint16_t magic;             /* OM_STREAM_MAGIC */
+	int16_t reserved;           /* zero */
+	TDB_StreamHandle progress;  /* the keys' times, interpolations and ease */
+	LIST_Handle shapes;         /* OM_ShapeHandle items, one per key, in key order */
+} OM_Stream;
+typedef OM_Stream **OM_StreamHandle;
+
+/* A new shape stream without keys (allocation name "shape stream"), its keys counted in 1/timeScale
+ * seconds (0: 0x1D04); *stream null on failure. */
+VT_EXPORT ErrCode OM_NewStream(uint32_t timeScale, OM_StreamHandle *stream);
+/* Frees the stream, its progress stream and its key shapes. A null stream does nothing. */
+VT_EXPORT ErrCode OM_DisposeStream(OM_StreamHandle stream);
+/* Inserts a copy of shape as a key at time (T_Time, or streamTime in the stream's scale when time is
+ * null) with the given interpolations. A key already at that time has its shape and interpolations
+ * replaced when replace is set, else 0x1D01. *index (may be null) receives the key's index
+ * (-1 on failure). */
+VT_EXPORT ErrCode OM_InsertKeyShapePlus(OM_StreamHandle stream, const T_Time *time, int32_t streamTime,
+                                        OM_ShapeHandle shape, int32_t inInterp, int32_t outInterp,
+                                        int32_t replace, int32_t *index);
+/* OM_InsertKeyShapePlus replacing a key at that time, with the interpolations TDB_ChooseInterps
+ * picks from the neighbours (linear for the first key). */
+VT_EXPORT ErrCode OM_InsertKeyShape(OM_StreamHandle stream, const T_Time *time, int32_t streamTime,
+                                    OM_ShapeHandle shape);
+/* Removes key index and its shape (10 for an index outside the keys). */
+VT_EXPORT ErrCode OM_RemoveKeyShape(OM_StreamHandle stream, int32_t index);
+/* A copy of key shape index, the caller's to dispose of; *shape null on failure. */
+VT_EXPORT ErrCode OM_GetKeyShape(OM_StreamHandle stream, int32_t index, OM_ShapeHandle *shape);
+/* The shape at a time, a new shape the caller disposes of; *shape null on failure. */
+VT_EXPORT ErrCode OM_GetShape(OM_StreamHandle stream, const T_Time *time, int32_t streamTime,
+                              OM_ShapeHandle *shape);
+
+/* What OM_GetShapeInfo tells about the shape at a time. */
+typedef struct OM_ShapeInfo {
+	int32_t keyCount;
+	int32_t keyIndex;     /* the last key at or before the time, -1 before the first */
+	int32_t isKey;        /* 1 when a key lies exactly at the time */
+	int32_t type;         /* of the shape at the time */
+	int32_t flags;
+	int32_t vertexCount;  /* Bezier paths; 0 for the other types */
+	M_FixedRect bounds;
+} OM_ShapeInfo;
+/* The shape at a time described (all zero, keyIndex -1, on failure). */
+VT_EXPORT ErrCode OM_GetShapeInfo(OM_StreamHandle stream, const T_Time *time, int32_t streamTime,
+                                  OM_ShapeInfo *info);
+
+/* Writes LIST 'om-s' at the file position. */
+VT_EXPORT ErrCode OM_WriteStream(OM_StreamHandle stream, SLU_File *file);
+/* Reads LIST 'om-s' among the siblings at the file position within parent (may be null) into a new
+ * stream (*stream, null on failure); a missing chunk answers 8449. */
+VT_EXPORT ErrCode OM_ReadStream(SLU_File *file, const SLU_Cursor *parent, OM_StreamHandle *stream);
 
 VT_EXTERN_C_END
 

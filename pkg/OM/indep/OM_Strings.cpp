@@ -30,6 +30,8 @@ const char *const OMp_G_STRtab[] = {
 	"drag a segment of",
 	"orient",
 	"set the direction of",
+	"shape stream",
+	"key shapes",
 	STR_TAB_END,
 };
 static_assert(sizeof OMp_G_STRtab / sizeof OMp_G_STRtab[0] == OMp_StrCount + 1);

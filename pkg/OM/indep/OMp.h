@@ -36,6 +36,9 @@ enum {
 	OMp_PhDirectManip,
 	OMp_PhOrient,
 	OMp_PhDirection,
+	/* shape streams */
+	OMp_StrShapeStream,         /* with 2; also the allocation name */
+	OMp_StrKeyShapes,           /* OM_ErrFileInfo of a stream's shapes */
 	OMp_StrCount
 };
 
@@ -65,7 +68,11 @@ enum {
 	OMp_SiteOrient,
 	OMp_SiteDirection,
 	OMp_SiteWrite,
-	OMp_SiteRead
+	OMp_SiteRead,
+	OMp_SiteStreamNew,
+	OMp_SiteStreamKey,
+	OMp_SiteStreamShape,
+	OMp_SiteStreamFile
 };
 
 const char *OMp_Str(int32_t index);
@@ -107,6 +114,11 @@ inline int32_t OMp_ItemCount(OM_ShapeHandle shape)
 {
 	return (**OMp_Rec(shape).vertices).numItems;
 }
+/* Checks a shape stream handle and its record: 3 for a null, dead or foreign handle, 2 ("shape
+ * stream") for a wrong magic, a missing progress stream or a shape list that does not hold one
+ * shape handle per key. */
+ErrCode OMp_CheckStream(OM_StreamHandle stream, int32_t site);
+
 /* Copies the items of a checked Bezier shape's list. */
 ErrCode OMp_ReadPoints(OM_ShapeHandle shape, OMp_Points *points);
 /* Overwrites the items of the list with points, which must have the list's count. */
