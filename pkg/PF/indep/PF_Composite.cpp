@@ -34,6 +34,10 @@ void PremulOverRow(int32_t count, const typename D::Pixel *src, int32_t opacity,
 		int32_t sa = D::Mul(s.alpha, opacity);
 		if (sa == 0)
 			continue;
+		if (sa == D::M) { /* only at full opacity: the source as it is */
+			dst[i] = s;
+			continue;
+		}
 		int32_t keep = D::M - sa;
 		auto over = [&](int32_t sc, int32_t dc) {
 			return static_cast<Chan>(std::min(D::M, D::Mul(sc, opacity) + D::Mul(dc, keep)));
