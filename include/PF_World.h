@@ -135,7 +135,8 @@ VT_EXPORT ErrCode PF_MatteBlackToMatteColorBGRA(int32_t count, const uint8_t *sr
  * enlarging, an area-weighted tent when reducing); the Straight form weights colour by alpha, so
  * transparent pixels lend no colour, the Premul form filters premultiplied channels as they are.
  * The plain names call through the std function table; the _Static names are the bodies. A bad
- * world answers 3. src and dst must not share pixels unless the rectangles are the same. */
+ * world answers 3. A copy of equal-sized rectangles between worlds of one depth may overlap (a
+ * rectangle moved within a world); scaled copies and copies between depths must not share pixels. */
 VT_EXPORT ErrCode PF_CopyBits_Draft(PF_ProgPtr ref, const M_Rect *srcRect, const PF_LayerDef *src,
                                     const M_Rect *dstRect, PF_LayerDef *dst);
 VT_EXPORT ErrCode PF_CopyBits_HQ_Straight(PF_ProgPtr ref, const M_Rect *srcRect,

@@ -110,6 +110,29 @@ TEST_F(PFTest, EqualSizedRectanglesCopyOneToOneClippedToBothWorlds)
 	}
 }
 
+TEST_F(PFTest, RectanglesMoveWithinOneWorld)
+{
+	for (int32_t shift : {1, -1}) {
+		TestWorld<PF_Pixel8> world(4, 3);
+		Number(world);
+		TestWorld<PF_Pixel8> original(4, 3);
+		Number(original);
+		// Move the whole world one pixel down and right (or up and left) within itself.
+		const M_Rect s{0, 0, 3, 4};
+		const M_Rect d{static_cast<int16_t>(shift), static_cast<int16_t>(shift),
+		               static_cast<int16_t>(3 + shift), static_cast<int16_t>(4 + shift)};
+		ASSERT_EQ(PF_CopyBits_Draft(nullptr, &s, &world.world, &d, &world.world), 0);
+		for (int32_t y = 0; y < 3; ++y) {
+			for (int32_t x = 0; x < 4; ++x) {
+				const int32_t sx = x - shift, sy = y - shift;
+				if (sx >= 0 && sx < 4 && sy >= 0 && sy < 3) {
+					EXPECT_EQ(world.At(x, y), original.At(sx, sy)) << shift << ": " << x << "," << y;
+				}
+			}
+		}
+	}
+}
+
 TEST_F(PFTest, DraftScalingPicksTheNearestPixel)
 {
 	TestWorld<PF_Pixel8> src(2, 1);

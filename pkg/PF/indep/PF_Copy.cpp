@@ -45,11 +45,20 @@ void PlanDirect(const PF_LayerDef &src, const PF_LayerDef &dst, PFp_CopyPlan *pl
 	plan->dstArea = M_LRect{s.top + dy, s.left + dx, s.bottom + dy, s.right + dx};
 }
 
+/* Rows of one depth may overlap (a rectangle moved within one world): when the destination lies
+ * after the source in memory, the rows go from the last to the first. */
 template <typename S, typename D>
 void CopyRows(const PF_LayerDef &src, const PF_LayerDef &dst, const PFp_CopyPlan &plan)
 {
 	const int32_t count = Width(plan.srcArea);
-	for (int32_t y = 0; y < Height(plan.srcArea); ++y) {
+	const int32_t height = Height(plan.srcArea);
+	const auto first = reinterpret_cast<uintptr_t>(
+		PFp_PixelAt<S>(src, plan.srcArea.left, plan.srcArea.top));
+	const auto target = reinterpret_cast<uintptr_t>(
+		PFp_PixelAt<D>(dst, plan.dstArea.left, plan.dstArea.top));
+	const bool backwards = std::is_same_v<S, D> && target > first;
+	for (int32_t i = 0; i < height; ++i) {
+		const int32_t y = backwards ? height - 1 - i : i;
 		const S *in = PFp_PixelAt<S>(src, plan.srcArea.left, plan.srcArea.top + y);
 		D *out = PFp_PixelAt<D>(dst, plan.dstArea.left, plan.dstArea.top + y);
 		if constexpr (std::is_same_v<S, PF_Pixel8> && std::is_same_v<D, PF_Pixel16>)
