@@ -345,10 +345,11 @@ VT_EXPORT ErrCode TDB_ConvertStreamDim(TDB_StreamHandle stream, int32_t dimensio
 
 /* ---- stream settings ----------------------------------------------------------------------------- */
 
-/* Turning constant on disposes of the key list (and arc tables) and clears both dirty ranges; the
- * built-in key keeps the value last evaluated or stored, if any. Turning it off makes an empty key
- * list; with keepValue and a value present, the value becomes the first key, at time 0. Setting the
- * flag it already has does nothing. */
+/* Turning constant on disposes of the key list (and arc tables) and clears both dirty ranges; with
+ * keepValue the value becomes the one last evaluated (the cache), else the first key's, else none;
+ * without it the stream has no value. Turning it off makes an empty key list; with keepValue and a
+ * value present, the value becomes the first key, at time 0. Setting the flag it already has does
+ * nothing. */
 VT_EXPORT ErrCode TDB_SetConstant(TDB_StreamHandle stream, int32_t constant, int32_t keepValue);
 /* Stores a new description (desc may be null: only the old one is answered) and answers the
  * previous one through oldDesc (may be null). A numeric type of 10 or more: 0x1D09. The key data
@@ -431,9 +432,9 @@ VT_EXPORT ErrCode TDB_CopyKeys(TDB_StreamHandle source, int32_t first, int32_t c
                                TDB_StreamHandle destination, const T_Time *offset, int32_t replace);
 
 /* Temporal key flags: bits under mask are replaced by bits. Changing 8, 16 or 32 marks the key's
- * neighbourhood dirty. Bit 32 (float) applies to spatial streams only: set on the first or the
- * last key it is ignored, and cleared it re-times the key from its neighbours first (the stream is
- * updated). TDB_KeySpatial cannot be changed. Constant streams: 0x1D02. */
+ * neighbourhood dirty. Bit 32 (float) only acts in spatial streams, where setting it on the first or
+ * the last key is ignored and clearing it keeps the time the key roved to (the stream is updated
+ * first). TDB_KeySpatial cannot be changed. Constant streams: 0x1D02. */
 VT_EXPORT ErrCode TDB_GetKeyFlags(TDB_StreamHandle stream, int32_t index, uint16_t *flags);
 VT_EXPORT ErrCode TDB_SetKeyFlags(TDB_StreamHandle stream, int32_t index, uint16_t mask, uint16_t bits);
 VT_EXPORT ErrCode TDB_SetKeyContinuous(TDB_StreamHandle stream, int32_t on, int32_t index);
