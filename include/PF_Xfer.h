@@ -68,7 +68,10 @@ typedef void (*PF_Xfer1Opacity2Func16)(const PF_Pixel16 *src, uint16_t opacity1,
                                        PF_Pixel16 *dst);
 
 /* One routine per mode, indexed by mode number. Dissolve's entries do nothing: dissolving needs a
- * row (see the row routines). The routines never fail and do not check their pointers. */
+ * row (see the row routines). The routines never fail and do not check their pointers; like the
+ * row routines, they need the engine started (PF_Birth builds the tables the 8-bit ones divide
+ * with). The operations below that blend answer 11 ("the pixel engine has not been started")
+ * before PF_Birth. */
 VT_EXPORT extern const PF_Xfer1Func8 PFp_G_Xfer1_table8[PF_XferMode_Count];
 VT_EXPORT extern const PF_Xfer1Func16 PFp_G_Xfer1_table16[PF_XferMode_Count];
 VT_EXPORT extern const PF_Xfer1OpacityFunc8 PFp_G_Xfer1_Opacity_table8[PF_XferMode_Count];

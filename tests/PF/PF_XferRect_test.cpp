@@ -295,3 +295,23 @@ TEST_F(XferRectTest, FailuresWriteNothing)
 }
 
 } // namespace
+
+namespace {
+
+/* Before PF_Birth the 8-bit divide table does not exist: the blending operations refuse. */
+class XferUnbornTest : public vt_test::LibraryTest {};
+
+TEST_F(XferUnbornTest, BlendingBeforeTheEngineStartsIsRefused)
+{
+	pf_test::TestWorld<PF_Pixel8> src(2, 2), dst(2, 2, 0, 0x21);
+	PF_TransferDesc desc{};
+	desc.mode = PF_XferMode_InFront;
+	desc.opacity = 255;
+	EXPECT_EQ(PF_TransferRect(nullptr, 0, 0, 0, nullptr, &src.world, &desc, nullptr, 0, 0, &dst.world), VT_ErrDeath);
+	EXPECT_EQ(PF_BlendDescFunc(&desc, 2, &src.At(0, 0), nullptr, &dst.At(0, 0)), VT_ErrDeath);
+	EXPECT_EQ(PF_CompositeRectBest_Straight(nullptr, nullptr, &src.world, 255, 0, 0, &dst.world), VT_ErrDeath);
+	EXPECT_THAT(messages.LastShown(), ::testing::HasSubstr("the pixel engine has not been started"));
+	EXPECT_EQ(dst.At(1, 1), (PF_Pixel8{0x21, 0x21, 0x21, 0x21}));
+}
+
+} // namespace

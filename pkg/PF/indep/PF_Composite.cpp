@@ -154,7 +154,7 @@ ErrCode CheckCompositeArgs(const PF_LayerDef *src, const PF_LayerDef *dst)
 		return err;
 	if (PFp_IsDeep(*src) != PFp_IsDeep(*dst))
 		return PFp_Report(PFp_SiteComposite, VT_ErrBadParam, PFp_StrTransferDepth);
-	return VT_ErrNone;
+	return PFp_CheckTables(PFp_SiteComposite);
 }
 
 /* Draft rounds the position to the nearest whole pixel; Best resamples for a fractional one. */

@@ -94,7 +94,9 @@ ErrCode CheckRowArgs(const PF_TransferDesc *desc, int32_t count, const void *src
 {
 	if (desc == nullptr || src == nullptr || dst == nullptr || count < 0)
 		return PFp_BadParam(site, VT_ErrBadParam);
-	return PFp_CheckXferMode(desc, site);
+	if (ErrCode err = PFp_CheckXferMode(desc, site))
+		return err;
+	return PFp_CheckTables(site);
 }
 
 ErrCode BlendDescFunc_S(const PF_TransferDesc *desc, int32_t count, const PF_Pixel8 *src,

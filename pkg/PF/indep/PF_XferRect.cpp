@@ -168,7 +168,9 @@ ErrCode CheckTransferArgs(const PF_LayerDef *src, const PF_TransferDesc *desc,
 			return err;
 	if (PFp_IsDeep(*src) != PFp_IsDeep(*dst))
 		return PFp_Report(PFp_SiteXferRect, VT_ErrBadParam, PFp_StrTransferDepth);
-	return PFp_CheckXferMode(desc, PFp_SiteXferRect);
+	if (ErrCode err = PFp_CheckXferMode(desc, PFp_SiteXferRect))
+		return err;
+	return PFp_CheckTables(PFp_SiteXferRect);
 }
 
 } // namespace
