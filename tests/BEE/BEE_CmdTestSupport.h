@@ -162,7 +162,8 @@ private:
 		if (r.kind == BEE_ItemSolid)
 			s.fields = {r.u.solid.width, r.u.solid.height, r.u.solid.color};
 		if (r.kind == BEE_ItemComp) {
-			const BEE_CompPart &c = r.u.comp;
+			BEE_CompPart c;
+			std::memcpy(&c, &r.u.comp, sizeof c);
 			s.fields = {c.flags, c.dsf, c.pixelAspect.value, c.pixelAspect.scale, c.frameDuration.value,
 			            c.frameDuration.scale, c.currentTime.value, c.currentTime.scale, c.workStart.value,
 			            c.workStart.scale, c.workDuration.value, c.workDuration.scale, c.duration.value,

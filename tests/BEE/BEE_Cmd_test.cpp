@@ -4,6 +4,7 @@
  */
 #include "BEE_CmdTestSupport.h"
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -140,7 +141,8 @@ TEST_F(CommandTest, CompSettingsKeepTheTimesInsideTheDuration)
 	s.frameRate = 25 << 16;
 	ASSERT_EQ(BEE_CmdSetCompSettings(&s), 0);
 	EXPECT_EQ(UndoName(), "Composition Settings");
-	const BEE_CompPart &c = (**comp).u.comp;
+	BEE_CompPart c;
+	std::memcpy(&c, &(**comp).u.comp, sizeof c);
 	int32_t order = 0;
 	const T_Time lastFrame = {2 * (int32_t)c.frameDuration.scale - c.frameDuration.value, c.frameDuration.scale};
 	T_CompareTime(&c.currentTime, &lastFrame, &order);

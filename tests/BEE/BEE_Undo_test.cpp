@@ -79,8 +79,9 @@ TEST_F(CommandTest, SuccessiveValueChangesCollapseUnlessInhibited)
 		ASSERT_EQ(BEE_CmdSetStreamValue(stream, nullptr, &values[0]), 0);
 		ASSERT_EQ(BEE_ClearUndoRedo(), 0);
 		ASSERT_EQ(ChangeValue(stream, &values[1]), 0);
-		if (c.inhibit)
+		if (c.inhibit) {
 			ASSERT_EQ(BEE_InhibitCollapsingForNextCmd(), 0);
+		}
 		ASSERT_EQ(ChangeValue(stream, &values[2]), 0);
 		EXPECT_EQ(UndoSteps(), c.steps) << c.inhibit;
 		EXPECT_EQ(UndoName(), "Change Value");

@@ -69,6 +69,15 @@ void Touch(BEE_ItemH item)
 		BEE_TouchItem(item, BEE_StampVideo, nullptr, nullptr);
 }
 
+/* The solid part of the record from the width, height and colour words of a command. The part is
+ * written field by field: inside the packed record it is not aligned. */
+void SetSolid(BEE_Item &rec, const BEE_CmdArgs &args)
+{
+	rec.u.solid.width = (uint16_t)args.word[4];
+	rec.u.solid.height = (uint16_t)args.word[5];
+	rec.u.solid.color = (uint32_t)args.word[6];
+}
+
 /* ---- undo parts ------------------------------------------------------------------------------------ */
 
 /* Every field of an item that a command changes. */
@@ -91,9 +100,9 @@ ItemFields Capture(BEE_ItemH item)
 	if (f.hasComment)
 		f.comment = *rec.comment;
 	if (rec.kind == BEE_ItemSolid)
-		f.solid = rec.u.solid;
+		std::memcpy(&f.solid, &rec.u.solid, sizeof f.solid);
 	if (rec.kind == BEE_ItemComp)
-		f.comp = rec.u.comp;
+		std::memcpy(&f.comp, &rec.u.comp, sizeof f.comp);
 	return f;
 }
 
@@ -109,14 +118,14 @@ ErrCode Restore(BEE_ItemH item, const ItemFields &f)
 	std::memcpy(now.name, f.name, BEE_NAME_SIZE);
 	now.label = f.label;
 	if (now.kind == BEE_ItemSolid)
-		now.u.solid = f.solid;
+		std::memcpy(&now.u.solid, &f.solid, sizeof f.solid);
 	if (now.kind == BEE_ItemComp) {
 		BEE_CompPart comp = f.comp;
 		comp.layers = now.u.comp.layers;
 		comp.further[0] = now.u.comp.further[0];
 		comp.further[1] = now.u.comp.further[1];
 		comp.changeStamp = now.u.comp.changeStamp;
-		now.u.comp = comp;
+		std::memcpy(&now.u.comp, &comp, sizeof comp);
 	}
 	Touch(item);
 	return VT_ErrNone;
@@ -385,7 +394,7 @@ ErrCode BEEp_CmdSolidSettings(BEE_CmdArgs *args, BEEp_UndoRecord *merge, std::un
 		const char *name = reinterpret_cast<const char *>(args->word[7]);
 		if (ErrCode err = BEEp_NewItem(BEE_ItemSolid, name, &solid))
 			return err;
-		BEEp_Rec(solid).u.solid = {(uint16_t)args->word[4], (uint16_t)args->word[5], (uint32_t)args->word[6]};
+		SetSolid(BEEp_Rec(solid), *args);
 		auto part = std::make_unique<PlacePart>(solid, nullptr, -1);
 		if (ErrCode err = BEEp_InsertItem(folder, -1, solid)) {
 			BEEp_DisposeItem(solid);
@@ -398,7 +407,7 @@ ErrCode BEEp_CmdSolidSettings(BEE_CmdArgs *args, BEEp_UndoRecord *merge, std::un
 	BEE_Item *rec = nullptr;
 	if (ErrCode err = FieldsFor(args->word[2], BEE_ItemSolid, BEE_CmdIdSolidSettings, merge, record, &rec))
 		return err;
-	rec->u.solid = {(uint16_t)args->word[4], (uint16_t)args->word[5], (uint32_t)args->word[6]};
+	SetSolid(*rec, *args);
 	Touch(solid);
 	args->word[0] = args->word[2];
 	return VT_ErrNone;
@@ -416,15 +425,14 @@ ErrCode BEEp_CmdCompSettings(BEE_CmdArgs *args, BEEp_UndoRecord *merge, std::uni
 		return err;
 	BEE_Item &item = BEEp_Rec(s->item);
 	U_CopyString(s->name, BEE_NAME_SIZE, item.name);
-	BEE_CompPart &comp = item.u.comp;
-	comp.furtherTime = s->furtherTime;
-	comp.width = s->width;
-	comp.height = s->height;
-	comp.pixelAspect = s->pixelAspect;
-	comp.dsf = s->dsf;
-	comp.flags = s->flags;
-	comp.shutterAngle = s->shutterAngle;
-	comp.shutterPhase = s->shutterPhase;
+	item.u.comp.furtherTime = s->furtherTime;
+	item.u.comp.width = s->width;
+	item.u.comp.height = s->height;
+	item.u.comp.pixelAspect = s->pixelAspect;
+	item.u.comp.dsf = s->dsf;
+	item.u.comp.flags = s->flags;
+	item.u.comp.shutterAngle = s->shutterAngle;
+	item.u.comp.shutterPhase = s->shutterPhase;
 	Touch(s->item);
 	return VT_ErrNone;
 }
@@ -464,10 +472,12 @@ ErrCode BEEp_CmdTimeChange(BEE_CmdArgs *args, BEEp_UndoRecord *merge, std::uniqu
 	BEE_Item *rec = nullptr;
 	if (ErrCode err = FieldsFor(args->word[2], BEE_ItemComp, BEE_CmdIdTimeChange, merge, record, &rec))
 		return err;
-	BEE_CompPart &comp = rec->u.comp;
-	T_Time &field = which == BEE_CompTimeCurrent ? comp.currentTime
-	                : which == BEE_CompTimeWorkStart ? comp.workStart : comp.workDuration;
-	field = time;
+	if (which == BEE_CompTimeCurrent)
+		rec->u.comp.currentTime = time;
+	else if (which == BEE_CompTimeWorkStart)
+		rec->u.comp.workStart = time;
+	else
+		rec->u.comp.workDuration = time;
 	return VT_ErrNone;
 }
 

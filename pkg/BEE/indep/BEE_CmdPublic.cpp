@@ -4,6 +4,8 @@
  */
 #include "BEE/indep/BEEp_Cmd.h"
 
+#include <cstring>
+
 namespace {
 
 intptr_t W(const void *p)
@@ -37,7 +39,8 @@ BEE_CmdArgs TimeArgs(intptr_t target, intptr_t which, const T_Time &t)
  * at most one frame before its end. */
 ErrCode FitTimes(BEE_ItemH comp)
 {
-	const BEE_CompPart part = BEEp_Rec(comp).u.comp;
+	BEE_CompPart part;
+	std::memcpy(&part, &BEEp_Rec(comp).u.comp, sizeof part);
 	T_Time lastFrame, start, duration, current, room;
 	if (ErrCode err = T_SubTime(&part.duration, &part.frameDuration, &lastFrame))
 		return err;
