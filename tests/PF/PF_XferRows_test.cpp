@@ -312,6 +312,10 @@ TEST_F(XferRowTest, PremultipliedRowsWithoutScratchMemoryLeaveTheRow)
 	EXPECT_EQ(err, VT_ErrOutOfMemory);
 	EXPECT_THAT(messages.LastShown(), HasSubstr("blending scratch buffer"));
 	EXPECT_EQ(dst, (PF_Pixel8{255, 9, 9, 9}));
+	/* a count whose three scratch rows need more than 32 bits of bytes (12 * 357913942 is 8 more
+	 * than 2^32) is refused whole, not wrapped to a small block */
+	EXPECT_EQ(PF_BlendDescFuncPlus(&desc, 357913942, &src, nullptr, &dst), VT_ErrOutOfMemory);
+	EXPECT_EQ(dst, (PF_Pixel8{255, 9, 9, 9}));
 }
 
 } // namespace

@@ -124,9 +124,9 @@ ErrCode BlendDescFuncPlus_S(const PF_TransferDesc *desc, int32_t count, const PF
 	const PFp_StdFuncs &std = PFp_Std();
 	PF_PremulRow8Func premul = desc->premul8 ? desc->premul8 : std.premul_row8;
 	PF_PremulRow8Func unpremul = desc->unpremul8 ? desc->unpremul8 : std.unpremul_row8;
-	uint32_t bytes = static_cast<uint32_t>(count) * 3u * sizeof(PF_Pixel8);
-	Ptr scratch = U_AllocatePtr(VT_LOC(VT_PkgPF, PFp_SiteXferBlendDescPlus),
-	                            PFp_Str(PFp_StrBlendScratch), bytes, 0);
+	uint64_t bytes = static_cast<uint64_t>(count) * 3u * sizeof(PF_Pixel8);
+	Ptr scratch = U_AllocatePtr(VT_LOC(VT_PkgPF, PFp_SiteXferBlendDescPlus), PFp_Str(PFp_StrBlendScratch),
+	                            static_cast<uint32_t>(bytes), static_cast<uint32_t>(bytes >> 32));
 	if (scratch == nullptr)
 		return VT_ErrOutOfMemory;
 	PF_Pixel8 *srcStraight = reinterpret_cast<PF_Pixel8 *>(scratch);
