@@ -155,6 +155,12 @@ TEST_F(CommaLocaleTest, NumbersUseTheLocaleCharactersBothWays)
 	ASSERT_EQ(U_DeInternationalizeNum(text), 0);
 	EXPECT_STREQ(text, "1,234.5");
 
+	double value = 0;
+	EXPECT_EQ(U_ScanNum("0,5", 0, &value), 0);
+	EXPECT_EQ(value, 0.5);
+	EXPECT_EQ(U_ScanNum("0.5", U_NumKeepDotComma, &value), 0);
+	EXPECT_EQ(value, 0.5) << "reading ignores the C locale";
+
 	char sub[64];
 	ASSERT_EQ(U_SubString(sub, 0, "^F1 s", 2.25), 0);
 	EXPECT_STREQ(sub, "2,25 s");

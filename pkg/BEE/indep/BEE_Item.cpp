@@ -23,8 +23,26 @@ uint32_t Today(void)
 	return (uint32_t)std::time(nullptr);
 }
 
-ErrCode InitComp(BEE_CompPart &comp)
+/* The record is packed: its pointer and time fields may be misaligned, so they are made in
+ * locals and stored by assignment, never written through a pointer to the field. */
+ErrCode InitComp(BEE_ItemH item)
 {
+	T_Time frameDuration;
+	if (ErrCode err = BEEp_FrameDurationForRate(kDefaultFrameRate, &frameDuration))
+		return err;
+	LIST_Handle lists[3] = {};
+	for (LIST_Handle &list : lists)
+		if (ErrCode err = BEEp_NewHandleList(&list)) {
+			for (LIST_Handle made : lists)
+				if (made)
+					LIST_Dispose(made, nullptr);
+			return err;
+		}
+	const uint32_t scale = frameDuration.scale;
+	BEE_CompPart comp = {};
+	comp.layers = lists[0];
+	comp.further[0] = lists[1];
+	comp.further[1] = lists[2];
 	comp.dsf = BEE_MAKE_DSF(1, 1);
 	comp.pixelAspect = {1, 1};
 	comp.width = kDefaultCompWidth;
@@ -32,39 +50,43 @@ ErrCode InitComp(BEE_CompPart &comp)
 	comp.shutterAngle = {1, 2};
 	comp.shutterPhase = {0, 1};
 	comp.frameRate = kDefaultFrameRate;
-	if (ErrCode err = BEEp_FrameDurationForRate(kDefaultFrameRate, &comp.frameDuration))
-		return err;
-	const uint32_t scale = comp.frameDuration.scale;
+	comp.frameDuration = frameDuration;
 	comp.currentTime = {0, scale};
 	comp.workStart = {0, scale};
 	comp.duration = {kDefaultCompSeconds * (int32_t)scale, scale};
 	comp.workDuration = comp.duration;
 	comp.furtherTime = {0, scale};
-	if (ErrCode err = BEEp_NewHandleList(&comp.layers))
-		return err;
-	if (ErrCode err = BEEp_NewHandleList(&comp.further[0]))
-		return err;
-	return BEEp_NewHandleList(&comp.further[1]);
+	std::memcpy(&(**item).u.comp, &comp, sizeof comp);
+	return VT_ErrNone;
+}
+
+ErrCode NewList(int32_t itemSize, LIST_Handle *list)
+{
+	return LIST_New(0, itemSize, kListBlockItems, 0, list);
 }
 
 /* Fills the parts of a new record that own blocks; on failure the record is disposed of by the
  * caller (every list field is null or valid). */
 ErrCode InitRecord(BEE_ItemH item, int32_t kind)
 {
-	for (LIST_Handle &stamps : (**item).stamps)
-		if (ErrCode err = LIST_New(0, sizeof(BEE_StampSpan), kListBlockItems, 0, &stamps))
+	for (int32_t which = 0; which < 2; ++which) {
+		LIST_Handle stamps = nullptr;
+		if (ErrCode err = NewList(sizeof(BEE_StampSpan), &stamps))
 			return err;
-	if (ErrCode err = BEEp_NewHandleList(&(**item).users))
+		(**item).stamps[which] = stamps;
+	}
+	LIST_Handle list = nullptr;
+	if (ErrCode err = BEEp_NewHandleList(&list))
 		return err;
+	(**item).users = list;
 	switch (kind) {
 	case BEE_ItemFolder:
-		return BEEp_NewHandleList(&(**item).u.folder.children);
-	case BEE_ItemComp: {
-		BEE_CompPart comp = {};
-		ErrCode err = InitComp(comp);
-		(**item).u.comp = comp;
-		return err;
-	}
+		if (ErrCode err = BEEp_NewHandleList(&list))
+			return err;
+		(**item).u.folder.children = list;
+		return VT_ErrNone;
+	case BEE_ItemComp:
+		return InitComp(item);
 	case BEE_ItemSolid:
 		(**item).u.solid.width = kDefaultSolidSize;
 		(**item).u.solid.height = kDefaultSolidSize;
@@ -77,12 +99,10 @@ ErrCode InitRecord(BEE_ItemH item, int32_t kind)
 	}
 }
 
-void DisposeList(LIST_Handle &list)
+void DisposeList(LIST_Handle list)
 {
-	LIST_Handle old = list;
-	list = nullptr;
-	if (old)
-		LIST_Dispose(old, nullptr);
+	if (list)
+		LIST_Dispose(list, nullptr);
 }
 
 /* Frees what the record owns, children first; the handle itself stays. */
@@ -101,11 +121,13 @@ void DisposeContents(BEE_ItemH item)
 			}
 		}
 		DisposeList((**item).u.folder.children);
+		(**item).u.folder.children = nullptr;
 		break;
 	case BEE_ItemComp:
 		DisposeList(rec.u.comp.layers);
 		DisposeList(rec.u.comp.further[0]);
-		DisposeList((**item).u.comp.further[1]);
+		DisposeList(rec.u.comp.further[1]);
+		rec.u.comp.layers = rec.u.comp.further[0] = rec.u.comp.further[1] = nullptr;
 		break;
 	case BEE_ItemFootage:
 		if (Handle footage = rec.u.footage.footage) {
@@ -127,10 +149,11 @@ void DisposeContents(BEE_ItemH item)
 		DisposeHandle(after.comment);
 		(**item).comment = nullptr;
 	}
-	DisposeList((**item).users);
-	DisposeList((**item).stamps[0]);
-	DisposeList((**item).stamps[1]);
-	(**item).magic = 0;
+	DisposeList(after.users);
+	DisposeList(after.stamps[0]);
+	DisposeList(after.stamps[1]);
+	after.users = after.stamps[0] = after.stamps[1] = nullptr;
+	after.magic = 0;
 }
 
 } // namespace
@@ -174,7 +197,9 @@ ErrCode BEEp_NewItem(int32_t kind, const char *name, BEE_ItemH *item)
 	rec.kind = (int16_t)kind;
 	rec.modDate = Today();
 	U_CopyString(name ? name : "", BEE_NAME_SIZE, rec.name);
-	BEE_FreshID(&rec.id);
+	uint32_t id = 0;
+	BEE_FreshID(&id);
+	rec.id = id;
 	if (ErrCode err = InitRecord(h, kind)) {
 		DisposeContents(h);
 		DisposeHandle(block);

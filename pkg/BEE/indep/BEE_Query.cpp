@@ -30,7 +30,7 @@ ErrCode Strange(BEE_ItemH item, int32_t site)
 }
 
 /* A time and the same in ticks of 1/600 s. */
-ErrCode AnswerTime(const T_Time &time, T_Time *out, int32_t *ticks)
+ErrCode AnswerTime(T_Time time, T_Time *out, int32_t *ticks)
 {
 	int32_t converted = time.value;
 	if (time.scale != BEE_TICKS_SCALE)
@@ -282,8 +282,10 @@ ErrCode BEE_GetItemInfo(BEE_ItemH item, BEE_ItemInfo *info)
 	int32_t width = 0, height = 0;
 	if (ErrCode err = BEE_GetItemDimensions(item, &width, &height))
 		return err;
-	if (ErrCode err = BEEp_ItemDuration(item, BEEp_SiteGetItemInfo, &result.duration))
+	T_Time duration;
+	if (ErrCode err = BEEp_ItemDuration(item, BEEp_SiteGetItemInfo, &duration))
 		return err;
+	result.duration = duration;
 	const BEE_Item &rec = BEEp_Rec(item);
 	result.kind = (int16_t)kind;
 	U_CopyString(rec.name, BEE_NAME_SIZE, result.name);
@@ -301,7 +303,9 @@ ErrCode BEE_GetItemInfo(BEE_ItemH item, BEE_ItemInfo *info)
 		result.dsWidth = (uint16_t)dsWidth;
 		result.dsHeight = (uint16_t)dsHeight;
 	} else if (kind == BEE_ItemFootage) {
-		BEEp_DescribeFootage(item, &result.footage);
+		BEE_FootageDesc desc;
+		BEEp_DescribeFootage(item, &desc);
+		result.footage = desc;
 	}
 	*info = result;
 	return VT_ErrNone;

@@ -52,7 +52,7 @@ int32_t CompareEntries(void *, LIST_Handle, const void *a, const void *b)
 	return Order(x.duration.scale, y.duration.scale);
 }
 
-uint32_t SecondsBits(const T_Time &t)
+uint32_t SecondsBits(T_Time t)
 {
 	const float seconds = t.scale ? (float)((double)t.value / t.scale) : 0.0f;
 	uint32_t bits = 0;

@@ -19,7 +19,7 @@ struct Span {
 
 constexpr Span kAllTime = {INT32_MIN, INT32_MAX};
 
-int64_t ToTicks(const T_Time &t, ErrCode *err)
+int64_t ToTicks(T_Time t, ErrCode *err)
 {
 	int32_t ticks = 0;
 	*err = t.scale == BEE_TICKS_SCALE ? (ticks = t.value, VT_ErrNone)
