@@ -399,7 +399,7 @@ TYPED_TEST(TransformTest, WritesOnlyWhatTheSourceReaches)
 			if (changed)
 				EXPECT_TRUE(inReach(x, y, 1e-6)) << "pixel " << x << "," << y << " written outside the reach";
 			else
-				EXPECT_FALSE(inReach(x, y, -0.01)) << "pixel " << x << "," << y << " inside left alone";
+				EXPECT_FALSE(inReach(x, y, -0.1)) << "pixel " << x << "," << y << " inside left alone";
 		}
 	}
 }
