@@ -114,9 +114,11 @@ VT_EXPORT ErrCode PF_GetBatchFunc(int32_t best, int32_t deep, PF_BatchFunc *func
  *
  * Only the destination rectangle that the transformed source covers is read and written, clipped
  * to dst (a row is blended only from its first to its last reached pixel) -- except that the
- * stencil modes (17, 18), unless preserve_alpha is set, first clear every dst pixel that no
- * sample reaches to transparent black, since the source's alpha is 0 there (as PF_TransferRect
- * clears outside the placed source).
+ * stencil modes (17, 18), unless preserve_alpha is set, clear the rest of dst to transparent
+ * black -- every row no sample reaches, and each row before its first and after its last reached
+ * pixel -- since the source's alpha is 0 there (as PF_TransferRect clears outside the placed
+ * source). Between a row's first and last reached pixel the mode's own rule holds (source alpha 0
+ * leaves a pixel as it is).
  *
  * Errors (nothing is written): a null src, dst, matrices or mode, a damaged world, num_matrices
  * outside 1..17, a matrix element that is not finite, opacity15 above 32768 or matte flags other
