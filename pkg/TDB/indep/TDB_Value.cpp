@@ -170,15 +170,10 @@ void ClearValue(TDB_StreamHandle stream, void *value)
 		std::memset(value, 0, (size_t)ValueSize(TDBp_Rec(stream)));
 }
 
-} // namespace
-
-ErrCode TDB_GetValuePlus(TDB_StreamHandle stream, const T_Time *time, int32_t streamTime, int32_t flags,
-                         void *value, int32_t *isKey)
+/* The value path of a checked stream. */
+ErrCode ValueOfChecked(TDB_StreamHandle stream, const T_Time *time, int32_t streamTime, int32_t flags, void *value,
+                       int32_t *isKey)
 {
-	if (isKey)
-		*isKey = 0;
-	if (ErrCode err = TDBp_Check(stream, TDBp_SiteValue, TDBp_PhGetValue))
-		return err;
 	int32_t t = TDB_NO_TIME;
 	ErrCode err = TDBp_StreamTime(stream, time, streamTime, TDBp_SiteValue, TDBp_PhGetValue, &t);
 	if (!err && ExpressionApplies(TDBp_Rec(stream), flags, value)) {
@@ -209,6 +204,18 @@ ErrCode TDB_GetValuePlus(TDB_StreamHandle stream, const T_Time *time, int32_t st
 	return err;
 }
 
+} // namespace
+
+ErrCode TDB_GetValuePlus(TDB_StreamHandle stream, const T_Time *time, int32_t streamTime, int32_t flags,
+                         void *value, int32_t *isKey)
+{
+	if (isKey)
+		*isKey = 0;
+	if (ErrCode err = TDBp_Check(stream, TDBp_SiteValue, TDBp_PhGetValue))
+		return err;
+	return ValueOfChecked(stream, time, streamTime, flags, value, isKey);
+}
+
 ErrCode TDB_GetValue(TDB_StreamHandle stream, const T_Time *time, int32_t streamTime, void *value,
                      int32_t *isKey)
 {
@@ -225,7 +232,7 @@ ErrCode TDB_GetValueFPlus(TDB_StreamHandle stream, const T_Time *time, int32_t s
 	TDBp_FloatScope scope(stream, TDBp_SiteValue);
 	if (ErrCode err = scope.err())
 		return err;
-	return TDB_GetValuePlus(stream, time, streamTime, flags, value, isKey);
+	return ValueOfChecked(stream, time, streamTime, flags, value, isKey);
 }
 
 ErrCode TDB_GetValueF(TDB_StreamHandle stream, const T_Time *time, int32_t streamTime, double *value,
