@@ -111,10 +111,11 @@ protected:
 		return stream;
 	}
 
-	/* Every item of the project, folders included, in tree order. */
+	/* The root and every item of the project, folders included, in tree order. */
 	std::vector<ItemState> ProjectState()
 	{
 		std::vector<ItemState> out;
+		Collect(&out, root, nullptr, 0);
 		BEE_ForEachItem(nullptr, &CommandTest::Collect, &out, BEE_IterFolders);
 		return out;
 	}

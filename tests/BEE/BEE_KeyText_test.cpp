@@ -222,7 +222,7 @@ TEST_F(KeyTextTest, ShortOrForeignTextIsNotRead)
 	EXPECT_EQ(BEE_ConvertScrapFromPublic(BEE_FLAVOR_TEXT, TextHandle("Norvel"), &scrap), 0);
 	EXPECT_EQ(scrap, nullptr);
 	EXPECT_TRUE(messages.logged.empty());
-	EXPECT_EQ(BEE_ConvertScrapFromPublic(BEE_FLAVOR_TEXT, TextHandle("Some other text entirely\r\n"), &scrap),
+	EXPECT_EQ(BEE_ConvertScrapFromPublic(BEE_FLAVOR_TEXT, TextHandle("Some other text entirely, longer than a title line\r\n"), &scrap),
 	          BEE_ErrClipboardFormat);
 	EXPECT_THAT(messages.LastLogged(), ::testing::HasSubstr("unable to parse clipboard."));
 	EXPECT_EQ(BEE_ConvertScrapFromPublic(BEE_FLAVOR_PATH, TextHandle(kSampleText), &scrap), VT_ErrUnimplemented);
