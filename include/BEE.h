@@ -88,7 +88,17 @@ typedef struct BEE_Item **BEE_ItemH;
 /* Layers are the records of the layer model; items only hold their handles. */
 typedef struct BEE_Layer **BEE_LayerH;
 
-#pragma pack(push, 2)
+/* The records keep the 2-byte packing of their first form where their 32-bit offsets hold (ILP32
+ * builds). On 64-bit platforms, where pointers shift the offsets anyway, their fields are
+ * naturally aligned, so that they can be used through references like any other. */
+#if INTPTR_MAX == INT32_MAX
+#define BEE_PACK_BEGIN _Pragma("pack(push, 2)")
+#else
+#define BEE_PACK_BEGIN _Pragma("pack(push)")
+#endif
+#define BEE_PACK_END _Pragma("pack(pop)")
+
+BEE_PACK_BEGIN
 
 /* One span of an item's time (at scale 600, end exclusive) and the stamp of its last change. */
 typedef struct BEE_StampSpan {
@@ -153,7 +163,7 @@ typedef struct BEE_Item {
 	} u;
 } BEE_Item;
 
-#pragma pack(pop)
+BEE_PACK_END
 
 #if INTPTR_MAX == INT32_MAX && defined(__cplusplus)
 static_assert(offsetof(BEE_Item, parent) == 2, "item record");
@@ -170,7 +180,7 @@ typedef struct BEE_ProjectSettings {
 	uint8_t flag;
 } BEE_ProjectSettings;
 
-#pragma pack(push, 2)
+BEE_PACK_BEGIN
 typedef struct BEE_ProjectRec {
 	uint32_t timeStamp;         /* current time stamp (BEE_Now) */
 	uint32_t nextID;
@@ -183,7 +193,7 @@ typedef struct BEE_ProjectRec {
 	uint32_t settingsSecond;
 	uint8_t settingsFlag;
 } BEE_ProjectRec;
-#pragma pack(pop)
+BEE_PACK_END
 
 #define BEE_DEFAULT_GUIDE_PROPS 5u
 
@@ -275,7 +285,6 @@ VT_EXPORT ErrCode BEE_DoesFolderContainItem(BEE_ItemH folder, BEE_ItemH item, in
 /* The display name of a kind (1..7), e.g. "Composition"; a static text. Other codes: 1. */
 VT_EXPORT ErrCode BEE_GetTypeName(int32_t kind, const char **name);
 
-#pragma pack(push, 2)
 /* What the import pipeline tells of a footage item's source. */
 typedef struct BEE_FootageDesc {
 	char name[64];
@@ -285,6 +294,7 @@ typedef struct BEE_FootageDesc {
 	T_Time duration;
 	M_Fixed frameRate;
 	int32_t fieldOrder;         /* 0 none, 1 upper first, 2 lower first */
+	uint32_t reserved;          /* keeps fileSize 8-aligned on every platform */
 	uint64_t fileSize;
 } BEE_FootageDesc;
 
@@ -302,11 +312,11 @@ typedef struct BEE_ItemInfo {
 	BEE_DSF dsf;
 	uint16_t dsWidth;
 	uint16_t dsHeight;
+	uint32_t reserved0;         /* keeps the footage part 8-aligned on every platform */
 	/* footage */
 	BEE_FootageDesc footage;
-	char reserved[74];
+	char reserved[64];
 } BEE_ItemInfo;
-#pragma pack(pop)
 #ifdef __cplusplus
 static_assert(sizeof(BEE_ItemInfo) == 296, "item info record");
 #endif
@@ -335,7 +345,7 @@ VT_EXPORT ErrCode BEE_GetItemCurrentTime(BEE_ItemH item, T_Time *time, int32_t *
  * its layer (1/1 without one); footage its source's. */
 VT_EXPORT ErrCode BEE_GetItemHSF(BEE_ItemH item, M_Ratio *pixelAspect);
 
-#pragma pack(push, 2)
+BEE_PACK_BEGIN
 typedef struct BEE_CompSettings {
 	BEE_ItemH item;
 	char name[BEE_NAME_SIZE];
@@ -350,7 +360,7 @@ typedef struct BEE_CompSettings {
 	M_Ratio shutterAngle;
 	M_Ratio shutterPhase;
 } BEE_CompSettings;
-#pragma pack(pop)
+BEE_PACK_END
 
 /* The settings of a composition (another kind: 1). */
 VT_EXPORT ErrCode BEE_GetCompSettings(BEE_ItemH item, BEE_CompSettings *settings);

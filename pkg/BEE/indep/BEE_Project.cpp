@@ -133,7 +133,9 @@ ErrCode BEE_FreshItemTimeStamp(BEE_ItemH item, uint32_t *stamp)
 	if (!gFrozen)
 		return BEE_FreshTimeStamp(stamp);
 	const BEE_Item &rec = BEEp_Rec(item);
-	*stamp = rec.kind == BEE_ItemComp ? rec.u.comp.changeStamp : 0;
+	*stamp = 0;
+	if (rec.kind == BEE_ItemComp)
+		*stamp = rec.u.comp.changeStamp;
 	return VT_ErrNone;
 }
 

@@ -60,6 +60,17 @@ ErrCode CheckedBoundedText(BEE_ItemH item, int32_t site, int32_t maxLength, char
 	return BEEp_CheckItem(item, site);
 }
 
+/* The footage object a footage item shows: its proxy while the proxy is in use. */
+Handle SourceOf(BEE_ItemH item)
+{
+	const BEE_Item &rec = BEEp_Rec(item);
+	Handle main = rec.u.footage.footage;
+	Handle proxy = rec.proxy;
+	if ((rec.flags & BEE_ItemFlagUseProxy) && proxy)
+		return proxy;
+	return main;
+}
+
 } // namespace
 
 ErrCode BEEp_ItemDuration(BEE_ItemH item, int32_t site, T_Time *duration)
@@ -76,7 +87,9 @@ ErrCode BEEp_ItemDuration(BEE_ItemH item, int32_t site, T_Time *duration)
 	case BEE_ItemFootage: {
 		BEE_FootageDesc desc;
 		BEEp_DescribeFootage(item, &desc);
-		*duration = desc.duration.scale ? desc.duration : kZeroTicks;
+		*duration = kZeroTicks;
+		if (desc.duration.scale)
+			*duration = desc.duration;
 		return VT_ErrNone;
 	}
 	default:
@@ -89,7 +102,7 @@ void BEEp_DescribeFootage(BEE_ItemH item, BEE_FootageDesc *desc)
 {
 	*desc = BEE_FootageDesc{};
 	const BEE_Item &rec = BEEp_Rec(item);
-	Handle footage = (rec.flags & BEE_ItemFlagUseProxy) && rec.proxy ? rec.proxy : rec.u.footage.footage;
+	Handle footage = SourceOf(item);
 	if (footage && BEEp_Footage().describe && BEEp_Footage().describe(footage, desc))
 		*desc = BEE_FootageDesc{};
 }
@@ -257,7 +270,7 @@ ErrCode BEE_GetItemHSF(BEE_ItemH item, M_Ratio *pixelAspect)
 	}
 	case BEE_ItemFootage: {
 		*pixelAspect = {1, 1};
-		Handle footage = (rec.flags & BEE_ItemFlagUseProxy) && rec.proxy ? rec.proxy : rec.u.footage.footage;
+		Handle footage = SourceOf(item);
 		if (footage && BEEp_Footage().getPixelAspect)
 			return BEEp_Footage().getPixelAspect(footage, pixelAspect);
 		return VT_ErrNone;

@@ -15,13 +15,11 @@ struct BEE_CScanState {
 
 namespace {
 
-#pragma pack(push, 2)
 struct ScanEntry {
 	BEE_ItemH item;
 	T_Time start;
 	T_Time duration;
 };
-#pragma pack(pop)
 #if INTPTR_MAX == INT32_MAX
 static_assert(sizeof(ScanEntry) == 20, "scan entry");
 #endif
