@@ -92,8 +92,16 @@ TEST_F(CommandSequenceTest, EveryStepUndoesToTheStateBeforeItAndRedoesToTheState
 		{"value of a constant", [&] { return BEE_CmdSetStreamValue(scalar, nullptr, &scalarValue); }},
 		{"key time", [&] { return BEE_CmdSetKeyTime(position, 1, &twoSeconds, &newIndex); }},
 		{"interpolation", [&] { return BEE_CmdSetKeyInterp(position, 0, TDB_InterpHold, TDB_InterpHold); }},
-		{"key flags", [&] { return BEE_CmdSetKeyFlags(position, 1, 0, TDB_KeyContinuous, TDB_KeyContinuous); }},
-		{"spatial flags", [&] { return BEE_CmdSetKeyFlags(spatial, 1, 1, TDB_SpKeyContinuous, 0); }},
+		{"key flags", [&] {
+			 uint16_t f = 0;
+			 TDB_GetKeyFlags(position, 1, &f);
+			 return BEE_CmdSetKeyFlags(position, 1, 0, TDB_KeyContinuous, (f & TDB_KeyContinuous) ^ TDB_KeyContinuous);
+		 }},
+		{"spatial flags", [&] {
+			 uint32_t f = 0;
+			 TDB_GetKeySpFlags(spatial, 1, &f);
+			 return BEE_CmdSetKeyFlags(spatial, 1, 1, TDB_SpKeyContinuous, (f & TDB_SpKeyContinuous) ^ TDB_SpKeyContinuous);
+		 }},
 		{"ease", [&] { return BEE_CmdSetKeyEase(position, 1, speeds, influences, nullptr, influences); }},
 		{"tangents", [&] { return BEE_CmdSetKeySpaceTangents(spatial, 1, tangentIn, tangentOut); }},
 		{"expression", [&] { return BEE_CmdSetStreamExpression(scalar, "time * 2"); }},
