@@ -173,7 +173,8 @@ TEST_F(StreamFileTest, TheHeaderOfAConstantSpatialStreamByteForByte)
 	const Bytes header = ChunkData(bytes, "tdb4");
 	ASSERT_EQ(header.size(), 124u);
 	EXPECT_EQ(U32At(header, 0), 0xDB990002u);  /* magic, dimensions */
-	EXPECT_EQ(U32At(header, 4), ((uint32_t)(TDB_StreamConstant | TDB_StreamSpatial) << 16) | 3u);
+	const uint32_t flags = TDB_StreamConstant | TDB_StreamSpatial | TDB_StreamNonDecreasing;
+	EXPECT_EQ(U32At(header, 4), (flags << 16) | 3u);
 	EXPECT_EQ(U32At(header, 8), 0x00070007u);
 	EXPECT_EQ(U32At(header, 12), 100u);
 	EXPECT_DOUBLE_EQ(DoubleAt(header, 16), 0.0001);

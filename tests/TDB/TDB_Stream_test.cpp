@@ -44,7 +44,8 @@ TEST_F(StreamLifeTest, NewStreamsStartWithoutValueAndWithTheirDefaults)
 	EXPECT_EQ(count, 0);
 
 	const TDB_Stream &s = spatial.rec();
-	EXPECT_EQ(s.flags, TDB_StreamSpatial);
+	/* A spatial stream's distance along its path never runs backwards. */
+	EXPECT_EQ(s.flags, TDB_StreamSpatial | TDB_StreamNonDecreasing);
 	EXPECT_DOUBLE_EQ(s.accuracySq, 0.0001);
 	EXPECT_EQ(s.spInterp, TDB_SPATIAL_BEZIER_PATH);
 

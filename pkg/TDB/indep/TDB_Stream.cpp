@@ -103,7 +103,8 @@ ErrCode TDB_NewStream(int32_t dimensions, uint32_t timeScale, int32_t constant, 
 		return err;
 	rec.magic = TDB_STREAM_MAGIC;
 	rec.dimensions = (int16_t)dimensions;
-	rec.flags = (uint16_t)((constant ? TDB_StreamConstant : 0) | (spatial ? TDB_StreamSpatial : 0));
+	rec.flags = (uint16_t)((constant ? TDB_StreamConstant : 0) |
+	                       (spatial ? TDB_StreamSpatial | TDB_StreamNonDecreasing : 0));
 	rec.iMask = iMask;
 	rec.spIMask = spIMask;
 	rec.spInterp = TDBp_InterpAllowed(spIMask, TDB_SPATIAL_BEZIER_PATH) ? TDB_SPATIAL_BEZIER_PATH
