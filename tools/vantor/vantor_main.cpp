@@ -25,6 +25,7 @@
 #include "OM.h"
 #include "OTLN.h"
 #include "PF.h"
+#include "PF_World.h"
 #include "PIN.h"
 #include "PLUG.h"
 #include "PNL.h"
@@ -80,6 +81,7 @@ const BirthEntry kBirths[] = {
 	{"FILE", FILE_Birth, FILE_Death},
 	{"M", BirthM, M_Death},
 	{"VAL", VAL_Birth, VAL_Death},
+	{"PF", PF_Birth, PF_Death},
 };
 constexpr int32_t kBirthCount = (int32_t)(sizeof kBirths / sizeof kBirths[0]);
 
