@@ -93,9 +93,12 @@ TEST_F(CommandSequenceTest, EveryStepUndoesToTheStateBeforeItAndRedoesToTheState
 		{"key time", [&] { return BEE_CmdSetKeyTime(position, 1, &twoSeconds, &newIndex); }},
 		{"interpolation", [&] { return BEE_CmdSetKeyInterp(position, 0, TDB_InterpHold, TDB_InterpHold); }},
 		{"key flags", [&] {
+			 /* An automatic key is made continuous again by the next update, so the key is
+			  * also taken off automatic tangents. */
 			 uint16_t f = 0;
 			 TDB_GetKeyFlags(position, 1, &f);
-			 return BEE_CmdSetKeyFlags(position, 1, 0, TDB_KeyContinuous, (f & TDB_KeyContinuous) ^ TDB_KeyContinuous);
+			 const uint16_t mask = TDB_KeyContinuous | TDB_KeyModifiable;
+			 return BEE_CmdSetKeyFlags(position, 1, 0, mask, (f & TDB_KeyContinuous) ^ TDB_KeyContinuous);
 		 }},
 		{"spatial flags", [&] {
 			 uint32_t f = 0;
