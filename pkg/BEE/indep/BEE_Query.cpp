@@ -101,7 +101,6 @@ ErrCode BEEp_ItemDuration(BEE_ItemH item, int32_t site, T_Time *duration)
 void BEEp_DescribeFootage(BEE_ItemH item, BEE_FootageDesc *desc)
 {
 	*desc = BEE_FootageDesc{};
-	const BEE_Item &rec = BEEp_Rec(item);
 	Handle footage = SourceOf(item);
 	if (footage && BEEp_Footage().describe && BEEp_Footage().describe(footage, desc))
 		*desc = BEE_FootageDesc{};

@@ -63,7 +63,7 @@ ErrCode FilterScan(const Scan &scan, Kernel kernel)
 ErrCode PFp_BoxBlurUnoScan_S(int32_t direction, uint8_t *pixels, int32_t width, int32_t height, int32_t line,
                              int32_t start, int32_t end, M_Fixed radius)
 {
-	Scan scan;
+	Scan scan{};
 	if (ErrCode err = PrepareScan(direction, pixels, width, height, line, start, end, radius, &scan))
 		return err;
 	if (scan.radius > kHandOverRadius)
@@ -79,7 +79,7 @@ ErrCode PFp_BoxBlurUnoScan_S(int32_t direction, uint8_t *pixels, int32_t width, 
 ErrCode PFp_GBlurUnoScan_S(int32_t direction, uint8_t *pixels, int32_t width, int32_t height, int32_t line,
                            int32_t start, int32_t end, M_Fixed radius)
 {
-	Scan scan;
+	Scan scan{};
 	if (ErrCode err = PrepareScan(direction, pixels, width, height, line, start, end, radius, &scan))
 		return err;
 	if (scan.radius > PF_MAX_KERNEL_RADIUS)
