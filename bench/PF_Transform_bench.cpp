@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,26 +26,13 @@
 #include "U.h"
 #include "VT.h"
 #include "bench_support.h"
+#include "pf_bench_frames.h"
 
 namespace {
 
-constexpr int32_t kWidth = 1920;
-constexpr int32_t kHeight = 1080;
-
-/* An 8-bit world over pixels the program owns. */
-struct Frame {
-	std::vector<PF_Pixel8> pixels;
-	PF_LayerDef world{};
-
-	Frame() : pixels(static_cast<size_t>(kWidth) * kHeight)
-	{
-		world.flags = PF_WorldFlag_WRITEABLE;
-		world.data = pixels.data();
-		world.row_bytes = kWidth * static_cast<int32_t>(sizeof(PF_Pixel8));
-		world.width = kWidth;
-		world.height = kHeight;
-	}
-};
+using vt_bench::Frame;
+constexpr int32_t kWidth = vt_bench::kFrameWidth;
+constexpr int32_t kHeight = vt_bench::kFrameHeight;
 
 /* The layer: smooth colour ramps under an alpha that runs from transparent to opaque, with an
  * opaque band, so every path of the blend is taken. */
@@ -66,16 +52,6 @@ const Frame &Layer()
 	return layer;
 }
 
-Frame Background()
-{
-	Frame f;
-	for (int32_t y = 0; y < kHeight; ++y)
-		for (int32_t x = 0; x < kWidth; ++x)
-			f.pixels[static_cast<size_t>(y) * kWidth + x] =
-				PF_Pixel8{255, static_cast<uint8_t>(y % 256), 90, static_cast<uint8_t>(x % 256)};
-	return f;
-}
-
 /* Scale 1.3 and a 10 degree turn about the frame's centre, source to destination. */
 M_Matrix3 LayerMatrix()
 {
@@ -90,7 +66,7 @@ M_Matrix3 LayerMatrix()
 
 void Transform(benchmark::State &state, int32_t best)
 {
-	Frame dst = Background();
+	Frame dst = vt_bench::Background();
 	const M_Matrix3 m = LayerMatrix();
 	const PF_CompositeMode mode{PF_XferMode_InFront, 0, 0, 0};
 	for (auto _ : state) {
@@ -112,11 +88,7 @@ void TransformDraft(benchmark::State &state)
 
 void MemcpyFrame(benchmark::State &state)
 {
-	Frame dst;
-	for (auto _ : state) {
-		std::memcpy(dst.pixels.data(), Layer().pixels.data(), dst.pixels.size() * sizeof(PF_Pixel8));
-		benchmark::ClobberMemory();
-	}
+	vt_bench::MemcpyFrame(state, Layer());
 }
 
 BENCHMARK(TransformBest)->Unit(benchmark::kMillisecond);
@@ -124,18 +96,6 @@ BENCHMARK(TransformDraft)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcpyFrame)->Unit(benchmark::kMillisecond);
 
 #ifdef VT_HAVE_PIXMAN
-
-/* A frame as premultiplied a8r8g8b8 words, as pixman composites them. */
-std::vector<uint32_t> Premultiplied(const Frame &f)
-{
-	std::vector<uint32_t> words(f.pixels.size());
-	for (size_t i = 0; i < words.size(); ++i) {
-		const PF_Pixel8 &p = f.pixels[i];
-		auto mul = [&](uint32_t c) { return (c * p.alpha + 127) / 255; };
-		words[i] = (uint32_t{p.alpha} << 24) | (mul(p.red) << 16) | (mul(p.green) << 8) | mul(p.blue);
-	}
-	return words;
-}
 
 /* pixman maps destination pixel centres (x + 1/2, y + 1/2) back to the source, where the engine
  * maps pixel positions (x, y): the same inverse matrix, its translation moved by half a pixel
@@ -161,8 +121,8 @@ pixman_transform_t PixmanTransform(const M_Matrix3 &m)
 
 void PixmanOver(benchmark::State &state, pixman_filter_t filter)
 {
-	std::vector<uint32_t> srcWords = Premultiplied(Layer());
-	std::vector<uint32_t> dstWords = Premultiplied(Background());
+	std::vector<uint32_t> srcWords = vt_bench::PremultipliedWords(Layer());
+	std::vector<uint32_t> dstWords = vt_bench::PremultipliedWords(vt_bench::Background());
 	pixman_image_t *src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, srcWords.data(), kWidth * 4);
 	pixman_image_t *dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, dstWords.data(), kWidth * 4);
 	const pixman_transform_t t = PixmanTransform(LayerMatrix());

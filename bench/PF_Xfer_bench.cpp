@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,26 +23,13 @@
 #include "U.h"
 #include "VT.h"
 #include "bench_support.h"
+#include "pf_bench_frames.h"
 
 namespace {
 
-constexpr int32_t kWidth = 1920;
-constexpr int32_t kHeight = 1080;
-
-/* An 8-bit world over pixels the program owns. */
-struct Frame {
-	std::vector<PF_Pixel8> pixels;
-	PF_LayerDef world{};
-
-	Frame() : pixels(static_cast<size_t>(kWidth) * kHeight)
-	{
-		world.flags = PF_WorldFlag_WRITEABLE;
-		world.data = pixels.data();
-		world.row_bytes = kWidth * static_cast<int32_t>(sizeof(PF_Pixel8));
-		world.width = kWidth;
-		world.height = kHeight;
-	}
-};
+using vt_bench::Frame;
+constexpr int32_t kWidth = vt_bench::kFrameWidth;
+constexpr int32_t kHeight = vt_bench::kFrameHeight;
 
 /* The layer: colour ramps under an alpha that runs through every value, with an opaque band and
  * a transparent one, so that each path of the blend is taken. */
@@ -64,31 +50,9 @@ const Frame &Layer()
 	return layer;
 }
 
-Frame Background()
-{
-	Frame f;
-	for (int32_t y = 0; y < kHeight; ++y)
-		for (int32_t x = 0; x < kWidth; ++x)
-			f.pixels[static_cast<size_t>(y) * kWidth + x] =
-				PF_Pixel8{255, static_cast<uint8_t>(y % 256), 90, static_cast<uint8_t>(x % 256)};
-	return f;
-}
-
-/* The same frame premultiplied (as PF_Pixel8 records). */
-Frame PremultipliedFrame(const Frame &f)
-{
-	Frame p;
-	for (size_t i = 0; i < f.pixels.size(); ++i) {
-		const PF_Pixel8 &s = f.pixels[i];
-		auto mul = [&](int c) { return static_cast<uint8_t>((c * s.alpha + 127) / 255); };
-		p.pixels[i] = PF_Pixel8{s.alpha, mul(s.red), mul(s.green), mul(s.blue)};
-	}
-	return p;
-}
-
 void TransferRectInFront(benchmark::State &state)
 {
-	Frame dst = Background();
+	Frame dst = vt_bench::Background();
 	PF_TransferDesc desc{};
 	desc.mode = PF_XferMode_InFront;
 	desc.opacity = 255;
@@ -101,8 +65,8 @@ void TransferRectInFront(benchmark::State &state)
 
 void CompositePremulInFront(benchmark::State &state)
 {
-	const Frame src = PremultipliedFrame(Layer());
-	Frame dst = Background();
+	const Frame src = vt_bench::PremultipliedFrame(Layer());
+	Frame dst = vt_bench::Background();
 	for (auto _ : state) {
 		if (PF_CompositeRectDraft_Premul(nullptr, nullptr, &src.world, 255, 0, 0, &dst.world))
 			std::abort();
@@ -112,11 +76,7 @@ void CompositePremulInFront(benchmark::State &state)
 
 void MemcpyFrame(benchmark::State &state)
 {
-	Frame dst;
-	for (auto _ : state) {
-		std::memcpy(dst.pixels.data(), Layer().pixels.data(), dst.pixels.size() * sizeof(PF_Pixel8));
-		benchmark::ClobberMemory();
-	}
+	vt_bench::MemcpyFrame(state, Layer());
 }
 
 BENCHMARK(TransferRectInFront)->Unit(benchmark::kMillisecond);
@@ -125,22 +85,10 @@ BENCHMARK(MemcpyFrame)->Unit(benchmark::kMillisecond);
 
 #ifdef VT_HAVE_PIXMAN
 
-/* A frame as premultiplied a8r8g8b8 words, as pixman composites them. */
-std::vector<uint32_t> PixmanWords(const Frame &f)
-{
-	const Frame p = PremultipliedFrame(f);
-	std::vector<uint32_t> words(p.pixels.size());
-	for (size_t i = 0; i < words.size(); ++i) {
-		const PF_Pixel8 &q = p.pixels[i];
-		words[i] = (uint32_t{q.alpha} << 24) | (uint32_t{q.red} << 16) | (uint32_t{q.green} << 8) | q.blue;
-	}
-	return words;
-}
-
 void PixmanOver(benchmark::State &state)
 {
-	std::vector<uint32_t> srcWords = PixmanWords(Layer());
-	std::vector<uint32_t> dstWords = PixmanWords(Background());
+	std::vector<uint32_t> srcWords = vt_bench::PremultipliedWords(Layer());
+	std::vector<uint32_t> dstWords = vt_bench::PremultipliedWords(vt_bench::Background());
 	pixman_image_t *src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, srcWords.data(), kWidth * 4);
 	pixman_image_t *dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, dstWords.data(), kWidth * 4);
 	if (src == nullptr || dst == nullptr)
