@@ -109,15 +109,6 @@ public:
 		PrintRatio("ForEachItem", "VectorWalk");
 		PrintRatio("LookupItemID", "VectorLookup");
 	}
-
-private:
-	void PrintRatio(const std::string &measured, const std::string &baseline)
-	{
-		double m, b;
-		if (FindPair(measured, baseline, &m, &b))
-			std::printf("%-14s %10.3f ms, %-14s %10.3f ms, ratio %.1f\n", measured.c_str(), m,
-			            baseline.c_str(), b, m / b);
-	}
 };
 
 } // namespace

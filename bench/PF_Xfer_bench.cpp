@@ -121,15 +121,6 @@ public:
 		std::printf("pixman not found at build time: the peer comparison was skipped\n");
 #endif
 	}
-
-private:
-	void PrintRatio(const std::string &measured, const std::string &baseline)
-	{
-		double m, b;
-		if (FindPair(measured, baseline, &m, &b))
-			std::printf("%-24s %8.2f ms, %-12s %8.2f ms, ratio %.2f\n", measured.c_str(), m, baseline.c_str(), b,
-			            m / b);
-	}
 };
 
 } // namespace

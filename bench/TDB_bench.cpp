@@ -160,14 +160,6 @@ public:
 		PrintRatio("RepeatedTime", "CompareAndCopy");
 		PrintRatio("RepeatedTime", "ScalarBezier");
 	}
-
-private:
-	void PrintRatio(const std::string &measured, const std::string &baseline)
-	{
-		double m, b;
-		if (FindPair(measured, baseline, &m, &b))
-			std::printf("%s / %s: %.2f ns / %.2f ns = ratio %.1f\n", measured.c_str(), baseline.c_str(), m, b, m / b);
-	}
 };
 
 } // namespace

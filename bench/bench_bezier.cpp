@@ -125,14 +125,6 @@ public:
 		PrintRatio("EvaluateYFromX", "InlineCubicAtKnownT");
 		PrintRatio("TFromX", "EvaluatePointAtKnownT");
 	}
-
-private:
-	void PrintRatio(const std::string &measured, const std::string &baseline)
-	{
-		double m, b;
-		if (FindPair(measured, baseline, &m, &b))
-			std::printf("%s / %s: ratio %.1f\n", measured.c_str(), baseline.c_str(), m / b);
-	}
 };
 
 } // namespace

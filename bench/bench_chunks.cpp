@@ -253,15 +253,6 @@ public:
 		PrintRatio("ChunkRead", "PlainRead");
 		PrintRatio("ChunkRead", "PlainReadOneCall");
 	}
-
-private:
-	void PrintRatio(const std::string &measured, const std::string &baseline)
-	{
-		double m, b;
-		if (FindPair(measured, baseline, &m, &b))
-			std::printf("%-20s %9.1f us, %-18s %9.1f us, ratio %.2f\n", measured.c_str(), m,
-			            baseline.c_str(), b, m / b);
-	}
 };
 
 } // namespace

@@ -134,15 +134,6 @@ public:
 		PrintRatio("ListInsertSorted", "VectorInsertSorted");
 		PrintRatio("ListGetSortedItem", "VectorLowerBound");
 	}
-
-private:
-	void PrintRatio(const std::string &measured, const std::string &baseline)
-	{
-		double m, b;
-		if (FindPair(measured, baseline, &m, &b))
-			std::printf("%-18s %8.2f ms, %-18s %8.2f ms, ratio %.2f\n", measured.c_str(), m,
-			            baseline.c_str(), b, m / b);
-	}
 };
 
 } // namespace

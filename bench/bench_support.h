@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,6 +51,17 @@ protected:
 		*measuredTime = m->second;
 		*baselineTime = b->second;
 		return true;
+	}
+
+	/* Prints "measured time, baseline time, ratio" in the reporter's unit when both ran. */
+	void PrintRatio(const std::string &measured, const std::string &baseline) const
+	{
+		double m, b;
+		if (!FindPair(measured, baseline, &m, &b))
+			return;
+		const char *unit = benchmark::GetTimeUnitString(unit_);
+		std::printf("%-24s %10.3f %s, %-24s %10.3f %s, ratio %.2f\n", measured.c_str(), m, unit,
+		            baseline.c_str(), b, unit, m / b);
 	}
 
 private:

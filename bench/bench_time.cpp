@@ -106,15 +106,6 @@ public:
 		PrintRatio("AddTime", "PlainAdd");
 		PrintRatio("CompareTime", "PlainCompare");
 	}
-
-private:
-	void PrintRatio(const std::string &measured, const std::string &baseline)
-	{
-		double m, b;
-		if (FindPair(measured, baseline, &m, &b))
-			std::printf("%-12s %6.2f ns/call, %-12s %6.2f ns/call, ratio %.1f\n", measured.c_str(), m,
-			            baseline.c_str(), b, m / b);
-	}
 };
 
 } // namespace
