@@ -200,23 +200,17 @@ ErrCode TDB_GetKey(TDB_StreamHandle stream, int32_t index, void *value, int32_t 
 ErrCode TDB_InsertKeyF(TDB_StreamHandle stream, const T_Time *time, int32_t streamTime, int32_t replace,
                        const double *value, int32_t inInterp, int32_t outInterp)
 {
-	if (ErrCode err = TDBp_Check(stream, TDBp_SiteInsertKey, TDBp_PhInsertKey))
-		return err;
-	TDBp_FloatScope scope(stream, TDBp_SiteInsertKey);
-	if (scope.err())
-		return scope.err();
-	return TDB_InsertKey(stream, time, streamTime, replace, value, inInterp, outInterp);
+	return TDBp_WithFloats(stream, TDBp_SiteInsertKey, TDBp_PhInsertKey, [&] {
+		return TDB_InsertKey(stream, time, streamTime, replace, value, inInterp, outInterp);
+	});
 }
 
 ErrCode TDB_SetKeyF(TDB_StreamHandle stream, int32_t index, const double *value, int32_t inInterp,
                     int32_t outInterp)
 {
-	if (ErrCode err = TDBp_Check(stream, TDBp_SiteSetKey, TDBp_PhAlterKey))
-		return err;
-	TDBp_FloatScope scope(stream, TDBp_SiteSetKey);
-	if (scope.err())
-		return scope.err();
-	return TDB_SetKey(stream, index, value, inInterp, outInterp);
+	return TDBp_WithFloats(stream, TDBp_SiteSetKey, TDBp_PhAlterKey, [&] {
+		return TDB_SetKey(stream, index, value, inInterp, outInterp);
+	});
 }
 
 ErrCode TDB_GetKeyF(TDB_StreamHandle stream, int32_t index, double *value, int32_t *inInterp,

@@ -114,12 +114,9 @@ ErrCode TDB_SetKeyVelocity(TDB_StreamHandle stream, int32_t index, const void *i
 ErrCode TDB_SetKeyVelocityF(TDB_StreamHandle stream, int32_t index, const double *inSpeeds,
                             const double *outSpeeds)
 {
-	if (ErrCode err = TDBp_Check(stream, TDBp_SiteVelocity, TDBp_PhAlterKey))
-		return err;
-	TDBp_FloatScope scope(stream, TDBp_SiteVelocity);
-	if (ErrCode err = scope.err())
-		return err;
-	return TDB_SetKeyVelocity(stream, index, inSpeeds, outSpeeds);
+	return TDBp_WithFloats(stream, TDBp_SiteVelocity, TDBp_PhAlterKey, [&] {
+		return TDB_SetKeyVelocity(stream, index, inSpeeds, outSpeeds);
+	});
 }
 
 ErrCode TDB_GetKeyVelocity(TDB_StreamHandle stream, int32_t index, void *inSpeeds, void *outSpeeds)
@@ -146,12 +143,9 @@ ErrCode TDB_GetKeyVelocity(TDB_StreamHandle stream, int32_t index, void *inSpeed
 
 ErrCode TDB_GetKeyVelocityF(TDB_StreamHandle stream, int32_t index, double *inSpeeds, double *outSpeeds)
 {
-	if (ErrCode err = TDBp_Check(stream, TDBp_SiteVelocity, TDBp_PhGetKey))
-		return err;
-	TDBp_FloatScope scope(stream, TDBp_SiteVelocity);
-	if (ErrCode err = scope.err())
-		return err;
-	return TDB_GetKeyVelocity(stream, index, inSpeeds, outSpeeds);
+	return TDBp_WithFloats(stream, TDBp_SiteVelocity, TDBp_PhGetKey, [&] {
+		return TDB_GetKeyVelocity(stream, index, inSpeeds, outSpeeds);
+	});
 }
 
 /* ---- influences --------------------------------------------------------------------------------- */
@@ -378,12 +372,9 @@ ErrCode TDB_SetKeySpaceTangents(TDB_StreamHandle stream, int32_t index, const vo
 ErrCode TDB_SetKeySpaceTangentsF(TDB_StreamHandle stream, int32_t index, const double *inTangent,
                                  const double *outTangent)
 {
-	if (ErrCode err = TDBp_Check(stream, TDBp_SiteSpaceTangents, TDBp_PhAlterKey))
-		return err;
-	TDBp_FloatScope scope(stream, TDBp_SiteSpaceTangents);
-	if (ErrCode err = scope.err())
-		return err;
-	return TDB_SetKeySpaceTangents(stream, index, inTangent, outTangent);
+	return TDBp_WithFloats(stream, TDBp_SiteSpaceTangents, TDBp_PhAlterKey, [&] {
+		return TDB_SetKeySpaceTangents(stream, index, inTangent, outTangent);
+	});
 }
 
 ErrCode TDB_GetKeySpaceTangents(TDB_StreamHandle stream, int32_t index, void *inTangent, void *outTangent)
@@ -405,12 +396,9 @@ ErrCode TDB_GetKeySpaceTangents(TDB_StreamHandle stream, int32_t index, void *in
 
 ErrCode TDB_GetKeySpaceTangentsF(TDB_StreamHandle stream, int32_t index, double *inTangent, double *outTangent)
 {
-	if (ErrCode err = TDBp_Check(stream, TDBp_SiteSpaceTangents, TDBp_PhGetKey))
-		return err;
-	TDBp_FloatScope scope(stream, TDBp_SiteSpaceTangents);
-	if (ErrCode err = scope.err())
-		return err;
-	return TDB_GetKeySpaceTangents(stream, index, inTangent, outTangent);
+	return TDBp_WithFloats(stream, TDBp_SiteSpaceTangents, TDBp_PhGetKey, [&] {
+		return TDB_GetKeySpaceTangents(stream, index, inTangent, outTangent);
+	});
 }
 
 /* ---- interpolations of a new key ---------------------------------------------------------------- */

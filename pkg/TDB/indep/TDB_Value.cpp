@@ -227,12 +227,9 @@ ErrCode TDB_GetValueFPlus(TDB_StreamHandle stream, const T_Time *time, int32_t s
 {
 	if (isKey)
 		*isKey = 0;
-	if (ErrCode err = TDBp_Check(stream, TDBp_SiteValue, TDBp_PhGetValue))
-		return err;
-	TDBp_FloatScope scope(stream, TDBp_SiteValue);
-	if (ErrCode err = scope.err())
-		return err;
-	return ValueOfChecked(stream, time, streamTime, flags, value, isKey);
+	return TDBp_WithFloats(stream, TDBp_SiteValue, TDBp_PhGetValue, [&] {
+		return ValueOfChecked(stream, time, streamTime, flags, value, isKey);
+	});
 }
 
 ErrCode TDB_GetValueF(TDB_StreamHandle stream, const T_Time *time, int32_t streamTime, double *value,

@@ -101,12 +101,9 @@ ErrCode TDB_GetValuesFPlus(TDB_StreamHandle stream, const T_Time *start, const T
 {
 	if (values)
 		*values = nullptr;
-	if (ErrCode err = TDBp_Check(stream, TDBp_SiteValues, TDBp_PhGetValue))
-		return err;
-	TDBp_FloatScope scope(stream, TDBp_SiteValues);
-	if (ErrCode err = scope.err())
-		return err;
-	return TDB_GetValuesPlus(stream, start, step, count, flags, buffer, values);
+	return TDBp_WithFloats(stream, TDBp_SiteValues, TDBp_PhGetValue, [&] {
+		return TDB_GetValuesPlus(stream, start, step, count, flags, buffer, values);
+	});
 }
 
 ErrCode TDB_GetValuesF(TDB_StreamHandle stream, const T_Time *start, const T_Time *step, int32_t count,

@@ -290,6 +290,19 @@ private:
 	ErrCode err_ = 0;
 };
 
+/* The body of an "F" operation: checks the stream (reporting with phrase), then runs call with the
+ * values exchanged as doubles. */
+template <typename Call>
+ErrCode TDBp_WithFloats(TDB_StreamHandle stream, int32_t site, int32_t phrase, Call call)
+{
+	if (ErrCode err = TDBp_Check(stream, site, phrase))
+		return err;
+	TDBp_FloatScope scope(stream, site);
+	if (ErrCode err = scope.err())
+		return err;
+	return call();
+}
+
 /* ---- the cache and dirty ranges ---------------------------------------------------------------- */
 
 /* Releases the built-in key's cached value of a keyed stream (the release function is called on a
