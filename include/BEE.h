@@ -140,6 +140,9 @@ typedef struct BEE_CompPart {
 	M_Ratio shutterPhase;       /* fraction of a frame; the value is signed */
 	uint32_t changeStamp;       /* answered by BEE_FreshItemTimeStamp while stamps are frozen */
 	LIST_Handle further[2];     /* handle lists converted with the layers on a scale change */
+	Handle renderers[2];        /* the 3D renderer host's instances: the chosen renderer, then the
+	                             * second one the composition records (null: none) */
+	Handle views;               /* the stored fixed and custom camera views (null: the defaults) */
 } BEE_CompPart;
 
 typedef struct BEE_Item {

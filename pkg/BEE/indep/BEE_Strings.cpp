@@ -2,7 +2,7 @@
  * BEE_Strings.cpp -- BEE's message table and the reports every operation shares.
  */
 #include "BEE/indep/BEEp.h"
-#include "BEE/indep/BEEp_Cmd.h"
+#include "BEE/indep/BEEp_ProjectFile.h"
 
 #include <cstdio>
 
@@ -35,6 +35,12 @@ const char *const BEEp_G_STRtab[] = {
 	"scan state",
 	"damaged scan state.",
 	BEEp_CMD_STRING_TEXTS
+#define BEEp_STRING_TEXT(name, text) text,
+	BEEp_LAYER_STRINGS(BEEp_STRING_TEXT)
+	BEEp_LAYERCMD_STRINGS(BEEp_STRING_TEXT)
+	BEEp_GEOM_STRINGS(BEEp_STRING_TEXT)
+	BEEp_FILE_STRINGS(BEEp_STRING_TEXT)
+#undef BEEp_STRING_TEXT
 	STR_TAB_END,
 };
 static_assert(sizeof BEEp_G_STRtab / sizeof BEEp_G_STRtab[0] == BEEp_StrCount + 1);

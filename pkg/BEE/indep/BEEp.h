@@ -3,8 +3,8 @@
  * sites, the checks every item operation starts with, the process's project and the procedures
  * that the layer model and the import pipeline install.
  *
- * New messages go at the end of the string table (before BEEp_StrCount) so that the indices of
- * the others stay.
+ * New messages go at the end of their block of the string table so that the indices of the
+ * others stay.
  */
 #ifndef BEEP_H
 #define BEEP_H
@@ -43,8 +43,10 @@ enum {
 	BEEp_StrAllocScan,
 	BEEp_StrDamagedScan,         /* "damaged scan state." */
 	BEEp_StrCmdFirst,            /* the commands' and the clipboard's block (BEEp_Cmd.h) */
-	BEEp_StrCmdEnd = BEEp_StrCmdFirst + 106,
-	BEEp_StrCount = BEEp_StrCmdEnd
+	BEEp_StrCmdEnd = BEEp_StrCmdFirst + 106
+	/* then the blocks of the layers (BEEp_Layer.h), the layer commands (BEEp_LayerCmd.h), the
+	 * geometry (BEEp_Geometry.h) and the project file (BEEp_ProjectFile.h), each starting where
+	 * the one before ends; BEEp_StrCount is the project file block's end */
 };
 
 const char *BEEp_Str(int32_t index);
