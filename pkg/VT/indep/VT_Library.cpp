@@ -6,6 +6,7 @@
 #include "FILE.h"
 #include "LIST.h"
 #include "M.h"
+#include "MC.h"
 #include "OM.h"
 #include "PF_World.h"
 #include "RND.h"
@@ -29,6 +30,7 @@ static const STR_TabDescriptor kStrTabDescriptors[] = {
 	{0, &BMp_G_STRs, BMp_G_STRtab},
 	{0, &PFp_G_STRs, PFp_G_STRtab},
 	{0, &BEEp_G_STRs, BEEp_G_STRtab},
+	{0, &MCp_G_STRs, MCp_G_STRtab},
 	{0, nullptr, nullptr},
 };
 
