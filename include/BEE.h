@@ -63,6 +63,8 @@ enum {
 /* Item flags. */
 enum {
 	BEE_ItemFlagStill = 0x10,     /* no duration */
+	BEE_ItemFlagHasVideo = 0x20,  /* the item has video (compositions, solids; footage as described) */
+	BEE_ItemFlagHasAudio = 0x40,  /* the item has audio */
 	BEE_ItemFlagUseProxy = 0x100  /* the proxy footage is used instead of the main source */
 };
 
@@ -519,7 +521,10 @@ typedef struct BEEp_LayerProcs {
 	ErrCode (*isNewerThan)(BEE_LayerH layer, int32_t which, const T_Time *start,
 	                       const T_Time *duration, uint32_t stamp, BEE_CScanState *scan,
 	                       int32_t *newer);
+	/* Disposes of a layer of a composition being disposed of (its list is freed after). */
+	ErrCode (*dispose)(BEE_LayerH layer);
 } BEEp_LayerProcs;
+/* Copies the table; null restores the layer model's own procedures (installed from the start). */
 VT_EXPORT ErrCode BEEp_SetLayerProcs(const BEEp_LayerProcs *procs);
 /* BEE_IsItemNewerThan inside a running scan (for the layer procedures). */
 VT_EXPORT ErrCode BEEp_IsItemNewerInScan(BEE_ItemH item, int32_t which, const T_Time *start,

@@ -86,8 +86,10 @@ ErrCode InitRecord(BEE_ItemH item, int32_t kind)
 		(**item).u.folder.children = list;
 		return VT_ErrNone;
 	case BEE_ItemComp:
+		(**item).flags |= BEE_ItemFlagHasVideo;
 		return InitComp(item);
 	case BEE_ItemSolid:
+		(**item).flags |= BEE_ItemFlagHasVideo;
 		(**item).u.solid.width = kDefaultSolidSize;
 		(**item).u.solid.height = kDefaultSolidSize;
 		return VT_ErrNone;
@@ -124,10 +126,13 @@ void DisposeContents(BEE_ItemH item)
 		(**item).u.folder.children = nullptr;
 		break;
 	case BEE_ItemComp:
-		DisposeList(rec.u.comp.layers);
-		DisposeList(rec.u.comp.further[0]);
-		DisposeList(rec.u.comp.further[1]);
-		rec.u.comp.layers = rec.u.comp.further[0] = rec.u.comp.further[1] = nullptr;
+		if (LIST_Handle layers = rec.u.comp.layers; layers && BEEp_Layers().dispose)
+			for (int32_t i = BEEp_Count(layers) - 1; i >= 0; --i)
+				BEEp_Layers().dispose(BEEp_At<BEE_LayerH>(layers, i));
+		DisposeList((**item).u.comp.layers);
+		DisposeList((**item).u.comp.further[0]);
+		DisposeList((**item).u.comp.further[1]);
+		(**item).u.comp.layers = (**item).u.comp.further[0] = (**item).u.comp.further[1] = nullptr;
 		break;
 	case BEE_ItemFootage:
 		if (Handle footage = rec.u.footage.footage) {

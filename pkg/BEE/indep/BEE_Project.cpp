@@ -20,7 +20,7 @@ void *gShellRefcon = nullptr;
 bool gFrozen = false;
 
 BEEp_FootageProcs gFootageProcs = {};
-BEEp_LayerProcs gLayerProcs = {};
+BEEp_LayerProcs gLayerProcs = BEEp_LayerModelProcs();
 
 ErrCode CheckProject(BEE_ProjectRec *project, const char *operation)
 {
@@ -57,7 +57,7 @@ ErrCode BEEp_SetFootageProcs(const BEEp_FootageProcs *procs)
 
 ErrCode BEEp_SetLayerProcs(const BEEp_LayerProcs *procs)
 {
-	gLayerProcs = procs ? *procs : BEEp_LayerProcs{};
+	gLayerProcs = procs ? *procs : BEEp_LayerModelProcs();
 	return VT_ErrNone;
 }
 

@@ -153,6 +153,8 @@ bool BEEp_StampsFrozen(void);
 
 const BEEp_FootageProcs &BEEp_Footage(void);
 const BEEp_LayerProcs &BEEp_Layers(void);
+/* The layer model's own procedures (the table in force until others are installed). */
+BEEp_LayerProcs BEEp_LayerModelProcs(void);
 
 /* ---- per-kind answers shared by the queries and sorting ------------------------------------------ */
 
