@@ -166,6 +166,7 @@ typedef struct BEE_Item {
 		BEE_SolidPart solid;
 		BEE_CompPart comp;
 	} u;
+	Handle cacheDir;            /* the frame cache's sort directory of the item's frames (null: none) */
 } BEE_Item;
 
 BEE_PACK_END
