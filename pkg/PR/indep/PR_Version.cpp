@@ -3,6 +3,7 @@
 #include "LIST.h"
 #include "M.h"
 #include "PLUG.h"
+#include "SLU.h"
 #include "STR.h"
 #include "U.h"
 #include "U/indep/Up_Pkg.h"
@@ -13,6 +14,7 @@ static const Up_PkgDependency kPRDependencies[] = {
 	{STR_CheckVersions, 3},
 	{LIST_CheckVersions, 8},
 	{PLUG_CheckVersions, 11},
+	{SLU_CheckVersions, 1},
 };
 
 static Up_PkgFrame gPRFrame = Up_MakePkgFrame("PR", VT_PkgPR, PR_MAJOR_VERSION,

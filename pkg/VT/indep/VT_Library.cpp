@@ -9,6 +9,7 @@
 #include "MC.h"
 #include "OM.h"
 #include "PF_World.h"
+#include "PR.h"
 #include "RND.h"
 #include "SLU.h"
 #include "T.h"
@@ -31,6 +32,7 @@ static const STR_TabDescriptor kStrTabDescriptors[] = {
 	{0, &PFp_G_STRs, PFp_G_STRtab},
 	{0, &BEEp_G_STRs, BEEp_G_STRtab},
 	{0, &MCp_G_STRs, MCp_G_STRtab},
+	{0, &PRp_G_STRs, PRp_G_STRtab},
 	{0, nullptr, nullptr},
 };
 
