@@ -2,7 +2,7 @@
  * BEE_Strings.cpp -- BEE's message table and the reports every operation shares.
  */
 #include "BEE/indep/BEEp.h"
-#include "BEE/indep/BEEp_ProjectFile.h"
+#include "BEE/indep/BEEp_Render.h"
 
 #include <cstdio>
 
@@ -40,6 +40,8 @@ const char *const BEEp_G_STRtab[] = {
 	BEEp_LAYERCMD_STRINGS(BEEp_STRING_TEXT)
 	BEEp_GEOM_STRINGS(BEEp_STRING_TEXT)
 	BEEp_FILE_STRINGS(BEEp_STRING_TEXT)
+	BEEp_CACHE_STRINGS(BEEp_STRING_TEXT)
+	BEEp_RENDER_STRINGS(BEEp_STRING_TEXT)
 #undef BEEp_STRING_TEXT
 	STR_TAB_END,
 };

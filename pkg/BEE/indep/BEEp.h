@@ -45,8 +45,9 @@ enum {
 	BEEp_StrCmdFirst,            /* the commands' and the clipboard's block (BEEp_Cmd.h) */
 	BEEp_StrCmdEnd = BEEp_StrCmdFirst + 106
 	/* then the blocks of the layers (BEEp_Layer.h), the layer commands (BEEp_LayerCmd.h), the
-	 * geometry (BEEp_Geometry.h) and the project file (BEEp_ProjectFile.h), each starting where
-	 * the one before ends; BEEp_StrCount is the project file block's end */
+	 * geometry (BEEp_Geometry.h), the project file (BEEp_ProjectFile.h), the frame cache
+	 * (BEEp_Cache.h) and the renderer (BEEp_Render.h), each starting where the one before ends;
+	 * BEEp_StrCount is the renderer block's end */
 };
 
 const char *BEEp_Str(int32_t index);

@@ -15,8 +15,7 @@
 enum {
 	BEEp_StrFileBefore = BEEp_StrGeomAfter - 1,
 	BEEp_FILE_STRINGS(BEEp_FILE_STRING_INDEX)
-	BEEp_StrFileAfter,
-	BEEp_StrCount = BEEp_StrFileAfter
+	BEEp_StrFileAfter
 };
 
 /* Report sites of the project file: 1300..1399. */
