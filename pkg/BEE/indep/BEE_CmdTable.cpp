@@ -17,9 +17,9 @@ const BEEp_CmdEntry kCommands[BEE_CMD_COUNT] = {
 	/*  1 */ {BEEp_CmdRemoveItem, 0, BEEp_StrUndoRemoveItem},
 	/*  2 */ {BEEp_CmdNewProject, NU | NR | CL, 0},
 	/*  3 */ {BEEp_CmdCloseProject, NU | NR, 0},
-	/*  4 */ {nullptr, NU | NR | CL, 0},               /* save project: project files */
-	/*  5 */ {nullptr, NU | NR | KD, 0},               /* open project: project files */
-	/*  6 */ {nullptr, NU | NR, 0},                    /* import project: project files */
+	/*  4 */ {BEEp_CmdSaveProject, NU | NR | CL, 0},
+	/*  5 */ {BEEp_CmdOpenProject, NU | NR | KD, 0},
+	/*  6 */ {BEEp_CmdImportProject, NU | NR, 0},
 	/*  7 */ {nullptr, CO | KD, 0},
 	/*  8 */ {BEEp_CmdCopy, KD, BEEp_StrUndoCopy},
 	/*  9 */ {nullptr, 0, BEEp_StrUndoPasteLayer},
@@ -103,7 +103,7 @@ const BEEp_CmdEntry kCommands[BEE_CMD_COUNT] = {
 	/* 87 */ {BEEp_CmdSetExprFlags, 0, BEEp_StrUndoSetExprFlags},
 	/* 88 */ {BEEp_CmdSetLayerParent, 0, BEEp_StrUndoSetLayerParent},
 	/* 89 */ {BEEp_CmdProjectSettings, 0, BEEp_StrUndoProjectSettings},
-	/* 90 */ {nullptr, 0, BEEp_StrUndoCameraView},
+	/* 90 */ {BEEp_CmdCameraView, 0, BEEp_StrUndoCameraView},
 	/* 91 */ {BEEp_CmdLightType, 0, BEEp_StrUndoLightType},
 	/* 92 */ {BEEp_CmdCameraFilmSize, 0, BEEp_StrUndoCameraFilmSize},
 };
