@@ -3,6 +3,7 @@
  * with what they own, and their place in the folders of the tree.
  */
 #include "BEE/indep/BEEp.h"
+#include "BEE/indep/BEEp_Cache.h"
 
 #include <ctime>
 
@@ -110,6 +111,7 @@ void DisposeList(LIST_Handle list)
 /* Frees what the record owns, children first; the handle itself stays. */
 void DisposeContents(BEE_ItemH item)
 {
+	BEEp_CacheForgetItem(item);
 	BEE_Item &rec = BEEp_Rec(item);
 	switch (rec.kind) {
 	case BEE_ItemFolder:

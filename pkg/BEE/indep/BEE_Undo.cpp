@@ -8,6 +8,7 @@
  * Each stack counts its steps by its boundary mark: the start on the undo stack, the end on the
  * redo stack.
  */
+#include "BEE/indep/BEEp_Cache.h"
 #include "BEE/indep/BEEp_Cmd.h"
 
 #include <deque>
@@ -361,11 +362,12 @@ ErrCode BEE_SetPrefs(const BEE_Prefs *prefs)
 {
 	if (!prefs)
 		return BEEp_BadParam(BEEp_SiteCmdPrefs, "BEE_SetPrefs");
+	const BEE_Prefs before = gPrefsSet ? gPrefs : DefaultPrefs();
 	gPrefs = *prefs;
 	gPrefsSet = true;
 	gUndo.maxGroups = prefs->undoLevels;
 	gRedo.maxGroups = prefs->undoLevels;
-	return VT_ErrNone;
+	return BEEp_CachePrefsChanged(before, gPrefs);
 }
 
 ErrCode BEE_GetPrefs(BEE_Prefs *prefs)

@@ -8,6 +8,8 @@
 #include "BEE/indep/BEEp_ProjectFile.h"
 #include "BEE_Cache.h"
 
+#include <vector>
+
 /* The frame cache's messages, appended after the project file's block (X(index name, text)). New
  * ones go at the end. */
 #define BEEp_CACHE_STRINGS(X) \
@@ -58,5 +60,61 @@ void BEEp_CacheForgetItem(BEE_ItemH item);
 
 /* Preferences: purges every purgeable frame when the change asks for it (see BEE_SetPrefs). */
 ErrCode BEEp_CachePrefsChanged(const BEE_Prefs &before, const BEE_Prefs &after);
+
+/* ---- shared by the cache's sources ------------------------------------------------------------- */
+
+/* What a cached frame's stuff carries (its purge refcon). */
+struct BEEp_CachedFrame {
+	BEE_ItemH item;              /* null once the item was disposed of */
+	BEE_RenderOptions options;   /* snapped */
+	BM_WorldH world;
+	uint32_t stamp;              /* BEE_Now when stored */
+	int32_t index;               /* the stuff's slot in the global bag */
+	uint32_t serial;             /* the key's serial: later frames have larger ones */
+};
+
+/* A frame of the item's directory at the request's time, with its stuff's outstanding check-outs. */
+struct BEEp_Candidate {
+	BEEp_CachedFrame *frame;
+	uint32_t outstanding;
+};
+
+/* The global bag, checking bag (null or the global bag, else the report at site). */
+ErrCode BEEp_CacheBag(MC_BagH bag, int32_t site, MC_BagH *global);
+/* The frames of item's directory whose key time equals that of the snapped options, in directory
+ * order (none without a directory). */
+ErrCode BEEp_CacheCandidates(BEE_ItemH item, const BEE_RenderOptions &snapped,
+                             std::vector<BEEp_Candidate> *candidates);
+/* The judging of a candidate (see BEE_Cache.h). */
+bool BEEp_CacheExact(const BEE_RenderOptions &have, const BEE_RenderOptions &want);
+bool BEEp_CacheUsable(const BEE_RenderOptions &have, const BEE_RenderOptions &want);
+/* Whether item or its sources changed after stamp over the span the options cover. */
+ErrCode BEEp_CacheStale(BEE_ItemH item, const BEE_RenderOptions &have, uint32_t stamp, bool *stale);
+/* The sufficiency test without the argument checks. */
+ErrCode BEEp_CacheSufficient(BEE_ItemH item, const BEE_RenderOptions &have, uint32_t stamp,
+                             const BEE_RenderOptions &want, bool *sufficient);
+/* Whether the options are alike in what a purge notice watches (depth, downsample factor). */
+bool BEEp_CacheWatchMatches(const BEE_RenderOptions &watched, const BEE_RenderOptions &frame);
+/* The purge notice of a frame leaving the cache for memory. */
+void BEEp_CacheNotifyPurge(const BEEp_CachedFrame &frame);
+/* Memory mode 1: the check-out the cache holds for item's newest frame (null: none). */
+MC_ReceiptH BEEp_CacheHeldReceipt(BEE_ItemH item);
+bool BEEp_CacheIsHeld(const BEEp_CachedFrame *frame);
+/* Memory mode 1: hold frame for its item, letting go of the one held before. */
+ErrCode BEEp_CacheHold(BEEp_CachedFrame *frame);
+/* Lets go of what is held for item (null: for every item). */
+ErrCode BEEp_CacheRelease(BEE_ItemH item);
+/* Forgets a frame that leaves the cache (a purge or disposal) in the held set. */
+void BEEp_CacheForgetHeld(const BEEp_CachedFrame *frame);
+/* The current memory mode. */
+int32_t BEEp_CacheMemoryMode(void);
+/* The frames stored and not yet gone (none: nothing to purge). */
+int32_t BEEp_CacheLiveFrames(void);
+/* The items that have a directory of frames. */
+std::vector<BEE_ItemH> BEEp_CacheItems(void);
+/* Every frame of item's directory (none without one). */
+ErrCode BEEp_CacheItemFrames(BEE_ItemH item, std::vector<BEEp_Candidate> *frames);
+/* Stops the purge notice watching item (disposed of). */
+void BEEp_CacheForgetWatch(BEE_ItemH item);
 
 #endif
