@@ -21,7 +21,8 @@
 	X(RenderCtxFieldLabel, "field label") \
 	X(RenderNoFootage, "footage frames can't be rendered yet.") \
 	X(RenderAllocRuns, "render runs") \
-	X(RenderAllocSave, "frame to save")
+	X(RenderAllocSave, "frame to save") \
+	X(RenderSaveFailed, "unable to save the frame.")
 
 #define BEEp_RENDER_STRING_INDEX(name, text) BEEp_Str##name,
 enum {
@@ -61,10 +62,8 @@ ErrCode BEEp_ReportProgress(const BEE_RenderProgress &progress);
 
 /* ---- options (BEE_RenderOptions.cpp) ------------------------------------------------------------ */
 
-/* The options' shutter as doubles (0 when a scale is 0). */
+/* value / scale as a double (0 when the scale is 0). */
 double BEEp_RatioValue(const M_Ratio &ratio);
-/* t + duration x fraction (exact where it fits). */
-ErrCode BEEp_TimePlusFraction(const T_Time &t, const T_Time &duration, double fraction, T_Time *out);
 /* Snaps options->time of item (see BEE_SnapItemTime) and, for a composition, sets the frame
  * duration to the composition's. */
 ErrCode BEEp_SnapOptions(BEE_ItemH item, BEE_RenderOptions *options);
@@ -115,7 +114,33 @@ ErrCode BEEp_FrameSize(BEE_ItemH item, const BEE_RenderOptions &options, int32_t
 /* Renders a composition into world (its size for options, locked), options already snapped and at
  * the composition's own downsample factor. */
 ErrCode BEEp_RenderCompInto(BEE_ItemH comp, const BEE_RenderOptions &options, BM_WorldH world);
-/* Clears world for options' field: all of it, or only the field's lines. */
+/* Clears world (locked) for a field: all of it, or only the field's lines. */
 ErrCode BEEp_ClearForField(BM_WorldH world, int32_t field);
+
+/* ---- rendering a composition frame (BEE_RenderComp.cpp, BEE_RenderLayer.cpp) ------------------- */
+
+/* One layer of a run: the layer, whether it serves as a track matte (kept even when inactive), and
+ * the trace of collapsing layers that led to it, from the rendered composition inward. */
+struct BEEp_RunEntry {
+	BEE_LayerH layer = nullptr;
+	bool isMatte = false;
+	std::vector<BEE_LayerH> trace;
+};
+
+/* A composition frame being rendered. */
+struct BEEp_CompRender {
+	BEE_ItemH comp = nullptr;
+	BEE_RenderOptions options = {};   /* the request, snapped */
+	BM_WorldH world = nullptr;        /* the destination (locked) */
+};
+
+/* The time in the entry's composition for a time of the rendered composition (down the trace). */
+ErrCode BEEp_TimeDownTrace(const std::vector<BEE_LayerH> &trace, const T_Time &time, T_Time *compTime);
+/* Renders one two-dimensional entry into target. asMatte: the entry is drawn as a track matte (it
+ * is drawn whenever it is within its time span, its video switch aside). */
+ErrCode BEEp_RenderLayer(const BEEp_CompRender &render, const BEEp_RunEntry &entry,
+                         const BEEp_Target &target, bool asMatte);
+/* Whether the layer's composition source is drawn straight into its composition. */
+bool BEEp_LayerCollapses(BEE_LayerH layer);
 
 #endif
