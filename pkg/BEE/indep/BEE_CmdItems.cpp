@@ -125,6 +125,9 @@ ErrCode Restore(BEE_ItemH item, const ItemFields &f)
 		comp.further[0] = now.u.comp.further[0];
 		comp.further[1] = now.u.comp.further[1];
 		comp.changeStamp = now.u.comp.changeStamp;
+		/* the renderer instances and stored views have their own commands */
+		std::memcpy(comp.renderers, now.u.comp.renderers, sizeof comp.renderers);
+		comp.views = now.u.comp.views;
 		std::memcpy(&now.u.comp, &comp, sizeof comp);
 	}
 	Touch(item);

@@ -4,6 +4,7 @@
  */
 #include "BEE/indep/BEEp.h"
 #include "BEE/indep/BEEp_Cache.h"
+#include "BEE/indep/BEEp_Geometry.h"
 
 #include <ctime>
 
@@ -58,7 +59,8 @@ ErrCode InitComp(BEE_ItemH item)
 	comp.workDuration = comp.duration;
 	comp.furtherTime = {0, scale};
 	std::memcpy(&(**item).u.comp, &comp, sizeof comp);
-	return VT_ErrNone;
+	/* on failure the caller disposes of what was made */
+	return BEEp_NewCompGeometry(item);
 }
 
 ErrCode NewList(int32_t itemSize, LIST_Handle *list)
@@ -131,6 +133,7 @@ void DisposeContents(BEE_ItemH item)
 		if (LIST_Handle layers = rec.u.comp.layers; layers && BEEp_Layers().dispose)
 			for (int32_t i = BEEp_Count(layers) - 1; i >= 0; --i)
 				BEEp_Layers().dispose(BEEp_At<BEE_LayerH>(layers, i));
+		BEEp_DisposeCompGeometry(item);
 		DisposeList((**item).u.comp.layers);
 		DisposeList((**item).u.comp.further[0]);
 		DisposeList((**item).u.comp.further[1]);

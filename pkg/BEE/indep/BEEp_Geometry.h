@@ -7,6 +7,7 @@
 
 #include "BEE/indep/BEEp_LayerCmd.h"
 #include "BEE_Geometry.h"
+#include "PR.h"
 
 /* The geometry's messages, appended after the layer commands' block (X(index name, text)). New
  * ones go at the end. */
@@ -60,5 +61,56 @@ enum {
 	BEEp_SiteGeomRenderer,
 	BEEp_SiteGeomExpr
 };
+
+/* ---- layer matrices (BEE_GeometryLayer.cpp) ------------------------------------------------------- */
+
+/* A layer's standard stream value at layerTime in display units (dimensions values, the rest
+ * untouched); a stream the layer lacks leaves values as they are. Orientation streams answer their
+ * three angles. */
+ErrCode BEEp_LayerStreamValue(BEE_LayerH layer, int32_t type, const T_Time &layerTime, double values[4]);
+/* Whether the layer is placed in 3-D: lights, cameras, audio/video layers with switch 0x400. */
+bool BEEp_LayerIs3D(const BEE_Layer &rec);
+/* Source and destination pixel aspects (x factors) of a checked layer. */
+ErrCode BEEp_LayerAspects(BEE_LayerH layer, double *source, double *destination);
+/* The layer's own matrix (no parent) in 4x4 form (2-D layers lifted uniformly); origin may be
+ * null. */
+ErrCode BEEp_LocalMatrix4(BEE_LayerH layer, const T_Time &layerTime, const M_FixedPoint *origin,
+                          M_Matrix4 *matrix);
+/* The parent of a checked layer (null without one; a parent ID that names no layer of the
+ * composition counts as none) and the parent's layer time for the composition time of layerTime. */
+ErrCode BEEp_ParentAt(BEE_LayerH layer, const T_Time &layerTime, BEE_LayerH *parent, T_Time *parentTime);
+/* The world matrix (parents included) at the layer time of compTime. */
+ErrCode BEEp_WorldAtCompTime(BEE_LayerH layer, const T_Time &compTime, M_Matrix4 *matrix);
+/* The parents' world matrix, or the identity without a parent. */
+ErrCode BEEp_ParentWorld4(BEE_LayerH layer, const T_Time &layerTime, M_Matrix4 *matrix);
+
+/* ---- rotations (BEE_GeometryRotation.cpp) ------------------------------------------------------- */
+
+/* matrix = matrix x the rotation about x, then y, then z (degrees). */
+void BEEp_AppendRotationXYZ(const double degrees[3], M_Matrix4 &matrix);
+/* The angles (degrees) of the rotation in the upper 3x3 of matrix, as BEEp_AppendRotationXYZ
+ * builds it: y in [-90, 90], x and z in (-180, 180]. */
+void BEEp_RotationAngles(const M_Matrix4 &matrix, double degrees[3]);
+/* The look-at rotation turning z to direction (see BEE_GetLayerAutoOrientMatrix); the identity for
+ * a direction of no length. */
+void BEEp_LookAt(const double direction[3], M_Matrix4 &matrix);
+
+/* ---- compositions (BEE_CameraViews.cpp) --------------------------------------------------------- */
+
+/* A checked composition (damaged item 2, another kind 1, reported at site). */
+ErrCode BEEp_CheckComp(BEE_ItemH comp, int32_t site);
+/* Checks a view's type and index (see BEE_GetCameraViewName); reports at site. */
+ErrCode BEEp_CheckView(const BEE_CameraView *view, int32_t site);
+/* The default camera of comp: its matrix and distance. */
+ErrCode BEEp_DefaultCamera(BEE_ItemH comp, M_Matrix4 *matrix, double *distance);
+/* Makes what a new composition holds for the geometry: its default renderer instance (the chosen
+ * renderer, renderers[0]); disposes of it all again with the composition. */
+ErrCode BEEp_NewCompGeometry(BEE_ItemH comp);
+void BEEp_DisposeCompGeometry(BEE_ItemH comp);
+/* The installed answer of the default renderer (the project model's own matrices). */
+ErrCode BEEp_AnswerTransformQuery(void *query);
+
+/* Command handlers. */
+ErrCode BEEp_CmdCameraView(BEE_CmdArgs *, BEEp_UndoRecord *, std::unique_ptr<BEEp_UndoRecord> *);
 
 #endif
