@@ -183,8 +183,9 @@ typedef ErrCode (*MC_IterateFunc)(void *refcon, MC_BagH bag, int32_t index, cons
  * request hook of the memory layer. Answers 0x1C01 when MC's strings were never installed, 12 when
  * already alive; on failure the package stays dead. */
 VT_EXPORT ErrCode MC_Birth(int32_t wordA, int32_t wordB);
-/* Empties and disposes of the global bag (every stuff leaves, checked out or not), removes the
- * purge request hook and clears the tag. Not alive: 11. Called from inside a cache operation
+/* Empties and disposes of the global bag (every stuff leaves, checked out or not), frees the
+ * receipts still out (checking one in afterwards answers 2), removes the purge request hook and
+ * clears the tag. Bags the caller made must be disposed of first. Not alive: 11. Called from inside a cache operation
  * (a callback): 3, nothing done. */
 VT_EXPORT ErrCode MC_Death(void);
 /* The two words given to MC_Birth; either output may be null. */

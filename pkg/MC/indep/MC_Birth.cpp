@@ -48,6 +48,7 @@ ErrCode MC_Death(void)
 		MCp_Nest nest;
 		MCp_EmptyBag(MCp_G.globalBag);
 		MCp_FreeBag(MCp_G.globalBag);
+		MCp_FreeAllReceipts();
 	}
 	MCp_G = MCp_Globals{};
 	return VT_ErrNone;

@@ -1,9 +1,18 @@
 #include "MC/indep/MCp.h"
 
+#include <unordered_set>
+
 #include "EMUL.h"
 #include "U.h"
 
 namespace {
+
+/* The receipts handed out and not yet checked in, so that death can free them. */
+std::unordered_set<MC_ReceiptH> &LiveReceipts()
+{
+	static std::unordered_set<MC_ReceiptH> receipts;
+	return receipts;
+}
 
 /* Brings a spilled stuff back through its reload callback and deletes its disk file. */
 ErrCode Reload(MC_BagH bag, int32_t index)
@@ -72,12 +81,14 @@ ErrCode MakeReceipt(MC_BagH bag, int32_t index, bool readWrite, MC_ReceiptH *rec
 	rec.bag = bag;
 	rec.index = index;
 	rec.readWrite = readWrite;
+	LiveReceipts().insert(made);
 	*receipt = made;
 	return VT_ErrNone;
 }
 
 void FreeReceipt(MC_ReceiptH receipt)
 {
+	LiveReceipts().erase(receipt);
 	if (LIST_Handle dirs = (**receipt).dirs)
 		LIST_Dispose(dirs, nullptr);
 	(**receipt).tag = 0;
@@ -100,6 +111,17 @@ ErrCode SortBackIn(MC_BagH bag, int32_t index, LIST_Handle dirs)
 }
 
 } // namespace
+
+bool MCp_IsLiveReceipt(MC_ReceiptH receipt)
+{
+	return LiveReceipts().count(receipt) != 0;
+}
+
+void MCp_FreeAllReceipts()
+{
+	while (!LiveReceipts().empty())
+		FreeReceipt(*LiveReceipts().begin());
+}
 
 ErrCode MCp_Checkout(MC_BagH bag, int32_t index, uint32_t flags, int32_t site, MC_ReceiptH *receipt)
 {

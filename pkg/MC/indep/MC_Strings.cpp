@@ -103,7 +103,7 @@ ErrCode MCp_CheckReceipt(MC_ReceiptH receipt, int32_t site)
 {
 	if (ErrCode err = MCp_CheckGlobals(site))
 		return err;
-	if (!HoldsRecord(receipt) || (**receipt).tag != MC_RECEIPT_TAG)
+	if (!MCp_IsLiveReceipt(receipt) || !HoldsRecord(receipt) || (**receipt).tag != MC_RECEIPT_TAG)
 		return MCp_ReportBadTag(site, MCp_StrBadTagReceipt);
 	const MC_Receipt rec = **receipt;
 	if (ErrCode err = MCp_CheckBag(rec.bag, site))

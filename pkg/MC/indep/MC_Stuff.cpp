@@ -148,12 +148,14 @@ ErrCode MC_AddStuff(MC_BagH bag, uint32_t flags, const MC_Key *key, uint32_t cos
 	stuff.spillWord = spillWord;
 	stuff.reload = reload;
 	++(**bag).slotCount;
+	/* The importance order reads the new count, so the stuff's age is 0 and not negative. */
+	MCp_G.transactions = now;
 	if (ErrCode err = MCp_InsertSorted((**bag).importanceDir, slot)) {
+		MCp_G.transactions = now - 1;
 		FreeSlot(bag, slot);
 		--(**bag).slotCount;
 		return err;
 	}
-	MCp_G.transactions = now;
 	*index = slot;
 	return VT_ErrNone;
 }

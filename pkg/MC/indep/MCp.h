@@ -238,6 +238,11 @@ void MCp_EmptyBag(MC_BagH bag);
 ErrCode MCp_Checkout(MC_BagH bag, int32_t index, uint32_t flags, int32_t site,
                      MC_ReceiptH *receipt);
 
+/* Whether receipt was handed out and not checked in yet. */
+bool MCp_IsLiveReceipt(MC_ReceiptH receipt);
+/* Frees every receipt still out (at death). */
+void MCp_FreeAllReceipts();
+
 /* The purge request hook of the memory layer. */
 ErrCode MCp_PurgeRequest(void *refcon, uint64_t bytesWanted, uint64_t *bytesFreed);
 
