@@ -244,3 +244,39 @@ TEST_F(CacheTest, DeathFreesEveryStuffAndStopsAnsweringPurgeRequests)
 }
 
 } // namespace
+
+namespace {
+
+int32_t FailEverything(int32_t, int32_t, void *)
+{
+	return 1;
+}
+
+/* The new bag's stuff list has room for four, its importance directory none: the stuff gets its
+ * slot, and the directory cannot grow to take it. */
+TEST_F(CacheTest, AStuffThatCannotEnterTheImportanceDirectoryGivesItsSlotBack)
+{
+	MC_BagH other = nullptr;
+	ASSERT_EQ(MC_NewBag(4, 4, &other), 0);
+	const MC_Key key = Key(1);
+	int32_t index = 0;
+	ASSERT_EQ(U_SetRandErrFilter(FailEverything, nullptr), 0);
+	EXPECT_EQ(MC_AddStuff(other, 0, &key, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &index),
+	          VT_ErrOutOfMemory);
+	ASSERT_EQ(U_SetRandErrFilter(nullptr, nullptr), 0);
+	EXPECT_EQ(index, MC_NO_STUFF);
+	std::vector<uint32_t> keys;
+	EXPECT_EQ(MC_IterateStuffBag(other, CollectKey, &keys), 0);
+	EXPECT_TRUE(keys.empty());
+	uint32_t count = 5;
+	EXPECT_EQ(MC_GetCurrentTransactionCount(&count), 0);
+	EXPECT_EQ(count, 0u);
+
+	const MC_Key again = Key(2);
+	ASSERT_EQ(MC_AddStuff(other, 0, &again, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &index),
+	          0);
+	EXPECT_EQ(index, 0);
+	EXPECT_EQ(MC_DisposeBag(other), 0);
+}
+
+} // namespace
