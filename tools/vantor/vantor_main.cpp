@@ -5,11 +5,16 @@
  *                 version, U born, every package's string table installed, the packages with a
  *                 birth born, every package's version checked against the interface version this
  *                 tool was built with, then everything stopped in reverse order.
+ *   vantor render  renders frames of a composition of a project file to PNG files (see
+ *                 vantor_args.cpp for the options, vantor_render.cpp for the work).
  *
- * Exit status: 0 when every step succeeded, 1 when one failed, 2 on a usage error.
+ * Exit status: 0 when every step succeeded (render: every frame written), 1 when one failed, 2 on a
+ * usage error, 130 when a render was interrupted.
  */
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "BEE.h"
 #include "BEZ.h"
@@ -42,6 +47,9 @@
 #include "VAL.h"
 #include "VT.h"
 #include "VTFX.h"
+#include "vantor_args.h"
+#include "vantor_engine.h"
+#include "vantor_render.h"
 
 namespace {
 
@@ -63,27 +71,6 @@ const PackageEntry kPackages[] = {
 	VT_PACKAGE(PIN),  VT_PACKAGE(FLT),  VT_PACKAGE(MC),   VT_PACKAGE(OTLN), VT_PACKAGE(FLO),
 	VT_PACKAGE(PNL),  VT_PACKAGE(PR),   VT_PACKAGE(BEE),
 };
-
-ErrCode BirthM()
-{
-	int32_t servicesStarted = 0;
-	return M_Birth(M_ServiceBasic, &servicesStarted);
-}
-
-struct BirthEntry {
-	const char *prefix;
-	ErrCode (*birth)(void);
-	ErrCode (*death)(void);
-};
-
-/* The packages with a birth and a death, bottom-up. */
-const BirthEntry kBirths[] = {
-	{"FILE", FILE_Birth, FILE_Death},
-	{"M", BirthM, M_Death},
-	{"VAL", VAL_Birth, VAL_Death},
-	{"PF", PF_Birth, PF_Death},
-};
-constexpr int32_t kBirthCount = (int32_t)(sizeof kBirths / sizeof kBirths[0]);
 
 const LocCode kToolLoc = 0;
 
@@ -113,11 +100,11 @@ int RunInfo()
 	allOk &= tablesOk;
 
 	/* The packages that keep state, bottom-up; each is stopped only if it started. */
-	bool born[kBirthCount] = {};
-	for (int32_t i = 0; tablesOk && i < kBirthCount; ++i) {
+	std::vector<bool> born(vantor::kPackageBirthCount, false);
+	for (int32_t i = 0; tablesOk && i < vantor::kPackageBirthCount; ++i) {
 		char what[64];
-		std::snprintf(what, sizeof what, "%s born", kBirths[i].prefix);
-		born[i] = Step(what, kBirths[i].birth());
+		std::snprintf(what, sizeof what, "%s born", vantor::kPackageBirths[i].prefix);
+		born[i] = Step(what, vantor::kPackageBirths[i].birth());
 		allOk &= born[i];
 	}
 
@@ -131,12 +118,12 @@ int RunInfo()
 	}
 
 	std::printf("\nstop:\n");
-	for (int32_t i = kBirthCount - 1; i >= 0; --i) {
+	for (int32_t i = vantor::kPackageBirthCount - 1; i >= 0; --i) {
 		if (!born[i])
 			continue;
 		char what[64];
-		std::snprintf(what, sizeof what, "%s died", kBirths[i].prefix);
-		allOk &= Step(what, kBirths[i].death());
+		std::snprintf(what, sizeof what, "%s died", vantor::kPackageBirths[i].prefix);
+		allOk &= Step(what, vantor::kPackageBirths[i].death());
 	}
 	if (tablesOk)
 		allOk &= Step("string tables removed", STRp_DeathStrTab(tables));
@@ -149,7 +136,25 @@ int RunInfo()
 void Usage(FILE *out)
 {
 	std::fprintf(out, "usage: vantor info\n"
-	                  "  info   start every package, check its version, stop them, and report\n");
+	                  "       vantor render PROJECT [options]\n"
+	                  "  info     start every package, check its version, stop them, and report\n"
+	                  "  render   render frames of a composition to PNG files (vantor render --help)\n");
+}
+
+int Render(int argc, char **argv)
+{
+	const std::vector<std::string> args(argv + 2, argv + argc);
+	if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+		std::fputs(vantor::RenderUsage(), stdout);
+		return 0;
+	}
+	vantor::RenderArgs parsed;
+	std::string error;
+	if (!vantor::ParseRenderArgs(args, &parsed, &error)) {
+		std::fprintf(stderr, "vantor: %s\n%s", error.c_str(), vantor::RenderUsage());
+		return 2;
+	}
+	return vantor::RunRender(parsed);
 }
 
 } // namespace
@@ -158,6 +163,8 @@ int main(int argc, char **argv)
 {
 	if (argc == 2 && std::strcmp(argv[1], "info") == 0)
 		return RunInfo();
+	if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
+		return Render(argc, argv);
 	if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
 		Usage(stdout);
 		return 0;
