@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
 	g++ cmake ninja-build pkg-config           # build
 	libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks
+	libpng-dev                                 # PNG output of the render tool
 	libpixman-1-dev                            # benchmark comparison only
 )
 
