@@ -728,8 +728,10 @@ VT_EXPORT ErrCode BEE_CmdSetProjectSettings(BEE_ProjectRec *project, const BEE_P
 
 struct TDB_Stream;
 /* time null: a constant stream's value; else the key at time (inserted when there is none, with
- * the interpolations TDB_ChooseInterps gives). values: one double per dimension. (Each call is a
- * step of its own; a run of command BEE_CmdIdChangeValue given to BEE_DoCommand collapses.) */
+ * the interpolations TDB_ChooseInterps gives). values: one double per dimension; for a custom
+ * stream whose value is a whole number of doubles (an orientation), that many doubles, stored as
+ * the key's bytes (other custom streams: 0x1D15). (Each call is a step of its own; a run of
+ * command BEE_CmdIdChangeValue given to BEE_DoCommand collapses.) */
 VT_EXPORT ErrCode BEE_CmdSetStreamValue(struct TDB_Stream **stream, const T_Time *time,
                                         const double *values);
 /* Moves key index to time; *newIndex (may be null) receives its index there. */

@@ -171,6 +171,24 @@ VT_EXPORT ErrCode BEE_CmdSetMaskInverted(BEE_LayerH layer, int32_t index, int32_
 VT_EXPORT ErrCode BEE_CmdSetMaskMotionBlur(BEE_LayerH layer, int32_t index, int32_t on);
 VT_EXPORT ErrCode BEE_CmdSetMaskLocked(BEE_LayerH layer, int32_t index, int32_t on);
 
+/* ---- copying and pasting layers ------------------------------------------------------------------ */
+
+/* A new layers scrap (the caller's, until BEE_CmdSetScrap hands it to a clipboard slot) holding
+ * copies of count layers of one composition, in their order there (top first; a layer given twice
+ * is copied once), and a header describing that composition (frame duration, size, pixel aspect).
+ * Layers of different compositions, or outside the project: 3. */
+VT_EXPORT ErrCode BEE_CopyLayersToScrap(const BEE_LayerH *layers, int32_t count, BEE_ScrapH *scrap);
+/* Pastes copies of a layers scrap's layers into comp, the first at index (-1: the top) and the
+ * others below it in their order ("Paste Layer"); the scrap is left as it is. The pasted layers get
+ * fresh IDs; parents among them are kept, others only when pasting into the composition they were
+ * copied from. A layer whose source composition holds comp (directly or through its layers) would
+ * make comp hold itself: "a layer being pasted has a source that references this composition.
+ * Since circular references are not permitted, a red solid will be substituted." is reported as a
+ * warning and the layer gets a red solid named "Was Circular Reference" of that composition's
+ * size. A layer whose source has left the project: 3, nothing pasted. *first (may be null)
+ * receives the first pasted layer. */
+VT_EXPORT ErrCode BEE_CmdPasteLayersIntoComp(BEE_ItemH comp, BEE_ScrapH scrap, int32_t index, BEE_LayerH *first);
+
 VT_EXTERN_C_END
 
 #endif

@@ -89,11 +89,34 @@ const T *PtrArg(const BEE_CmdArgs &args, int32_t i)
 	return reinterpret_cast<const T *>(args.word[i]);
 }
 
+/* Whether the stream's custom value is a whole number of doubles (an orientation): such a value
+ * is given as doubles and stored as the key's bytes. */
+bool DoublesAsBytes(TDB_StreamHandle stream)
+{
+	const uint16_t size = (**stream).desc.customSize;
+	return size && size % sizeof(double) == 0;
+}
+
+ErrCode InsertValue(TDB_StreamHandle stream, const T_Time *time, int32_t streamTime, int32_t replace,
+                    const double *values, int32_t in, int32_t out)
+{
+	if (DoublesAsBytes(stream))
+		return TDB_InsertKey(stream, time, streamTime, replace, values, in, out);
+	return TDB_InsertKeyF(stream, time, streamTime, replace, values, in, out);
+}
+
+ErrCode ReplaceValue(TDB_StreamHandle stream, int32_t index, const double *values, int32_t in, int32_t out)
+{
+	if (DoublesAsBytes(stream))
+		return TDB_SetKey(stream, index, values, in, out);
+	return TDB_SetKeyF(stream, index, values, in, out);
+}
+
 ErrCode SetValue(TDB_StreamHandle stream, const TimeArg &at, const double *values, intptr_t *index)
 {
 	if ((**stream).flags & TDB_StreamConstant) {
 		*index = 0;
-		return TDB_InsertKeyF(stream, nullptr, 0, 1, values, TDB_InterpLinear, TDB_InterpLinear);
+		return InsertValue(stream, nullptr, 0, 1, values, TDB_InterpLinear, TDB_InterpLinear);
 	}
 	int32_t existing = TDB_NO_INDEX;
 	if (ErrCode err = TDB_GetKeyIndex(stream, at.Ptr(), at.StreamTime(), &existing))
@@ -106,9 +129,9 @@ ErrCode SetValue(TDB_StreamHandle stream, const TimeArg &at, const double *value
 		in = out = TDB_InterpLinear;
 	if (existing != TDB_NO_INDEX) {
 		*index = existing;
-		return TDB_SetKeyF(stream, existing, values, in, out);
+		return ReplaceValue(stream, existing, values, in, out);
 	}
-	if (ErrCode err = TDB_InsertKeyF(stream, at.Ptr(), at.StreamTime(), 0, values, in, out))
+	if (ErrCode err = InsertValue(stream, at.Ptr(), at.StreamTime(), 0, values, in, out))
 		return err;
 	int32_t inserted = TDB_NO_INDEX;
 	TDB_GetKeyIndex(stream, at.Ptr(), at.StreamTime(), &inserted);

@@ -22,7 +22,7 @@ const BEEp_CmdEntry kCommands[BEE_CMD_COUNT] = {
 	/*  6 */ {BEEp_CmdImportProject, NU | NR, 0},
 	/*  7 */ {nullptr, CO | KD, 0},
 	/*  8 */ {BEEp_CmdCopy, KD, BEEp_StrUndoCopy},
-	/*  9 */ {nullptr, 0, BEEp_StrUndoPasteLayer},
+	/*  9 */ {BEEp_CmdPasteLayer, 0, BEEp_StrUndoPasteLayer},
 	/* 10 */ {BEEp_CmdKeyframeChange, CO, BEEp_StrUndoKeyframeChange},
 	/* 11 */ {BEEp_CmdNewComp, 0, BEEp_StrUndoNewComp},
 	/* 12 */ {BEEp_CmdNewLayer, 0, BEEp_StrUndoNewLayer},

@@ -129,6 +129,43 @@ void DisposeContents(BEE_LayerH layer)
 	rec.magic = 0;
 }
 
+/* A solid in no folder lives inside its layer (a new solid layer, a solid read inline from a
+ * project file): it belongs to that layer alone. */
+bool OwnsSolid(const BEE_Layer &rec)
+{
+	return rec.source && BEEp_IsItem(rec.source) && BEEp_Rec(rec.source).kind == BEE_ItemSolid &&
+	       !BEEp_Rec(rec.source).parent;
+}
+
+/* The layer's own solid dies with it. */
+void DisposeOwnSolid(BEE_LayerH layer)
+{
+	if (OwnsSolid(BEEp_LayerRec(layer))) {
+		BEE_ItemH solid = BEEp_LayerRec(layer).source;
+		BEEp_LayerRec(layer).source = nullptr;
+		BEEp_DisposeItem(solid);
+	}
+}
+
+/* A copy of a layer gets a copy of the solid the original owns. */
+ErrCode CopyOwnSolid(BEE_LayerH copy)
+{
+	if (!OwnsSolid(BEEp_LayerRec(copy)))
+		return VT_ErrNone;
+	BEE_ItemH original = BEEp_LayerRec(copy).source;
+	BEE_ItemH solid = nullptr;
+	if (ErrCode err = BEEp_NewItem(BEE_ItemSolid, BEEp_Rec(original).name, &solid))
+		return err;
+	BEE_Item &rec = BEEp_Rec(solid);
+	rec.u.solid.width = BEEp_Rec(original).u.solid.width;
+	rec.u.solid.height = BEEp_Rec(original).u.solid.height;
+	rec.u.solid.color = BEEp_Rec(original).u.solid.color;
+	rec.label = BEEp_Rec(original).label;
+	rec.flags = BEEp_Rec(original).flags;
+	BEEp_LayerRec(copy).source = solid;
+	return VT_ErrNone;
+}
+
 int32_t IndexIn(LIST_Handle list, BEE_LayerH layer)
 {
 	for (int32_t i = 0; i < BEEp_Count(list); ++i)
@@ -237,6 +274,7 @@ ErrCode BEEp_DisposeLayer(BEE_LayerH layer)
 	if (IsComp(comp) && IndexIn(BEEp_Rec(comp).u.comp.layers, layer) >= 0)
 		return BEEp_BadParam(BEEp_SiteDisposeLayer, "BEEp_DisposeLayer");
 	DisposeContents(layer);
+	DisposeOwnSolid(layer);
 	DisposeHandle(reinterpret_cast<Handle>(layer));
 	return VT_ErrNone;
 }
@@ -304,6 +342,11 @@ ErrCode BEEp_DuplicateLayer(BEE_LayerH layer, BEE_LayerH *copy)
 		DisposeHandle(block);
 		return err;
 	}
+	if (ErrCode err = CopyOwnSolid(h)) {
+		DisposeContents(h);
+		DisposeHandle(block);
+		return err;
+	}
 	BEE_ItemH comp = BEEp_LayerRec(h).comp;
 	if (IsComp(comp))
 		BEEp_LayerRec(h).id = FreshLayerID(comp);
@@ -319,6 +362,7 @@ ErrCode BEEp_DisposeLayerOfComp(BEE_LayerH layer)
 		return VT_ErrNone;
 	Unregister(layer);
 	DisposeContents(layer);
+	DisposeOwnSolid(layer);
 	DisposeHandle(reinterpret_cast<Handle>(layer));
 	return VT_ErrNone;
 }

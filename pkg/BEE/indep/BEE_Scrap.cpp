@@ -2,7 +2,7 @@
  * BEE_Scrap.cpp -- scraps (the clipboard records), the clipboard slots and the undoable command
  * that replaces a slot's scrap, copying keys to a scrap, and the public flavours a scrap offers.
  */
-#include "BEE/indep/BEEp_Cmd.h"
+#include "BEE/indep/BEEp_LayerCmd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,7 +55,9 @@ void Dispose(BEE_ScrapH scrap)
 		for (int32_t i = 0; i < StreamCount(scrap); ++i)
 			TDB_DisposeStream(StreamAt(scrap, i).stream);
 	}
-	if ((**scrap).items && (**scrap).kind != BEE_ScrapLayers)
+	if ((**scrap).kind == BEE_ScrapLayers && (**scrap).items)
+		BEEp_DisposeScrapLayers((**scrap).items);
+	if ((**scrap).items)
 		LIST_Dispose((**scrap).items, nullptr);
 	U_FreeHandle(reinterpret_cast<Handle>(scrap));
 }

@@ -74,6 +74,9 @@ ErrCode BEEp_PlaceLayer(BEEp_UndoRecord &record, BEE_LayerH layer, int32_t index
  * every stream back exactly. Nothing changes on failure. */
 ErrCode BEEp_RebuildStreamsUndoably(BEEp_UndoRecord &record, BEE_LayerH layer);
 
+/* Disposes of the layer copies of a layers scrap (the list itself stays). */
+void BEEp_DisposeScrapLayers(LIST_Handle layers);
+
 /* ---- handlers ------------------------------------------------------------------------------------- */
 
 ErrCode BEEp_CmdPasteLayer(BEE_CmdArgs *, BEEp_UndoRecord *, std::unique_ptr<BEEp_UndoRecord> *);
