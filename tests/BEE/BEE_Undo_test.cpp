@@ -57,7 +57,7 @@ TEST_F(CommandTest, NumbersOutsideTheTableAreRefused)
 TEST_F(CommandTest, CommandWithoutHandlerFailsAndRecordsNothing)
 {
 	BEE_CmdArgs args = {};
-	EXPECT_EQ(BEE_DoCommand(12, &args), VT_ErrUnimplemented);
+	EXPECT_EQ(BEE_DoCommand(18, &args), VT_ErrUnimplemented);   /* effects have no commands yet */
 	int32_t available = 1;
 	EXPECT_EQ(BEE_UndoAvailable(&available), 0);
 	EXPECT_EQ(available, 0);

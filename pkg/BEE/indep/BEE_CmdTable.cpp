@@ -1,7 +1,7 @@
 /*
  * BEE_CmdTable.cpp -- the command table: each number's handler, flags and undo name. Numbers
- * whose objects (layers, effects, masks, footage, guides, proxies, cameras, lights) are not part
- * of this library yet have no handler: running them beeps and answers 5.
+ * whose objects (effects, footage, guides, proxies) are not part of this library yet have no
+ * handler: running them beeps and answers 5.
  */
 #include "BEE/indep/BEEp_ProjectFile.h"
 
