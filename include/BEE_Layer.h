@@ -273,6 +273,10 @@ VT_EXPORT ErrCode BEE_GetDefaultFixedStreamFPV(BEE_LayerH layer, int32_t type, d
                                                int32_t *dimensions);
 /* The display name of a stream type on this layer (static text; "" for types it lacks). */
 VT_EXPORT ErrCode BEE_GetStreamName(BEE_LayerH layer, int32_t type, const char **name);
+/* The unit and the labels of the first four dimensions of a stream type on this layer (each at
+ * most 15 characters, "" where there is none): anchor point, point of interest and position are
+ * "X", "Y", "Z" in "pixels"; audio levels "Left" and "Right". Either output may be null. */
+VT_EXPORT ErrCode BEE_GetStreamLabels(BEE_LayerH layer, int32_t type, char unit[16], char labels[4][16]);
 /* Whether the stream differs from a fresh default one (keys, an expression, or another value). */
 VT_EXPORT ErrCode BEE_IsStreamModified(BEE_LayerH layer, int32_t type, int32_t *modified);
 
@@ -280,32 +284,48 @@ VT_EXPORT ErrCode BEE_IsStreamModified(BEE_LayerH layer, int32_t type, int32_t *
  * These change layers without undo. */
 
 /* A new layer of kind for comp (not yet in its list): a fresh ID within comp, the switches
- * video (and audio when the source has audio) on, quality best, stretch 1/1, start 0, in point 0,
- * out point the source duration (lights and cameras: the composition's duration), the standard
- * streams of its kind with their defaults, no masks. source: audio/video layers only (a
- * composition may not hold itself). name null: "" (lights and cameras get a unique default name). */
+ * video, effects (and audio when the source has audio) on, lights and cameras also facing their
+ * point of interest (BEE_SwitchOrientPOI; lights are spot lights), quality best, stretch 1/1,
+ * start 0, in point 0, out point the source duration (lights and cameras: the composition's
+ * duration), the standard streams of its kind with their defaults, no masks. Times and streams
+ * count in the composition's frame-duration scale. source: audio/video layers only, a
+ * composition, solid or footage item (a composition may not hold itself, even through other
+ * compositions: 3). name null: "" (lights and cameras get a unique "Light <n>" / "Camera <n>"). */
 VT_EXPORT ErrCode BEEp_NewLayer(BEE_ItemH comp, uint32_t kind, BEE_ItemH source, const char *name,
                                 BEE_LayerH *layer);
-/* Disposes of a layer that is in no composition's list, with its streams, masks and parade. */
+/* Disposes of a layer that is in no composition's list (else 3), with its streams, masks and
+ * parade. A composition disposes of the layers in its list itself (they also leave their sources'
+ * users then). */
 VT_EXPORT ErrCode BEEp_DisposeLayer(BEE_LayerH layer);
 /* Puts a layer into its composition's list at index (-1: last) and registers it as a user of its
  * source. */
 VT_EXPORT ErrCode BEEp_InsertLayer(BEE_LayerH layer, int32_t index);
-/* Takes a layer out of its composition's list (it keeps comp); *index (may be null) gets where. */
+/* Takes a layer out of its composition's list (it keeps comp) and out of its source's users;
+ * *index (may be null) gets where. A layer not in the list: 3. */
 VT_EXPORT ErrCode BEEp_RemoveLayer(BEE_LayerH layer, int32_t *index);
-/* A copy of layer with copies of everything it owns, a fresh ID, not in any list. */
+/* A copy of layer with copies of everything it owns (streams, masks with fresh mask IDs, parade,
+ * comment, guides), a fresh ID, the same composition and source, not in any list. */
 VT_EXPORT ErrCode BEEp_DuplicateLayer(BEE_LayerH layer, BEE_LayerH *copy);
-/* Rebuilds the spatial and 3D streams for 2 or 3 dimensions after the 3D switch changed (the
- * switch itself already set): components kept, new ones and new streams at their defaults. */
+/* Makes the layer's standard streams those its kind, switches, light type and camera mode call for,
+ * after one of them changed (the change itself already made): kept streams keep their handles and
+ * values, anchor, position and scale change between 2 and 3 dimensions (new components at their
+ * defaults: 0, or 100 % for scale), missing streams are made at their defaults, and streams the
+ * layer no longer has are disposed of -- a caller that must bring them back (undo) keeps a copy
+ * first (BEEp_DuplicateLayer). */
 VT_EXPORT ErrCode BEEp_RebuildLayerStreams(BEE_LayerH layer);
 /* A new mask with its four streams (an empty shape stream, the defaults) named name (null: a
- * unique "Mask <n>"), not in the layer's list. */
+ * unique "Mask <n>"), mode 1 (add), not in the layer's list; a fresh project-wide ID. */
 VT_EXPORT ErrCode BEEp_NewMask(BEE_LayerH layer, const char *name, BEE_MaskH *mask);
+/* Disposes of a mask that is in no layer's list, with its streams. A null or damaged mask: "damaged
+ * mask." (severity 16), 2. */
 VT_EXPORT ErrCode BEEp_DisposeMask(BEE_MaskH mask);
 /* Puts mask into the layer's list at index (-1: last); the 128th: "can't apply more than 127
  * masks to one layer." and 3. */
 VT_EXPORT ErrCode BEEp_InsertMask(BEE_LayerH layer, int32_t index, BEE_MaskH mask);
+/* Takes mask index out of the layer's list; *mask (may be null) receives it (the caller's then).
+ * An index out of range: 3. */
 VT_EXPORT ErrCode BEEp_RemoveMask(BEE_LayerH layer, int32_t index, BEE_MaskH *mask);
+/* A copy of mask with copies of its streams, the same name, a fresh ID, in no list. */
 VT_EXPORT ErrCode BEEp_DuplicateMask(BEE_MaskH mask, BEE_MaskH *copy);
 /* The number of masks and the mask at an index (null when out of range). */
 VT_EXPORT ErrCode BEE_GetNumMasks(BEE_LayerH layer, int32_t *count);

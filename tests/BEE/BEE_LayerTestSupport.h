@@ -30,8 +30,9 @@ protected:
 	{
 		BEE_LayerH layer = nullptr;
 		EXPECT_EQ(BEEp_NewLayer(in ? in : comp, kind, source, name, &layer), 0);
-		if (layer)
+		if (layer) {
 			EXPECT_EQ(BEEp_InsertLayer(layer, -1), 0);
+		}
 		return layer;
 	}
 	BEE_LayerH NewSolidLayer(const char *name = "Solid")

@@ -6,8 +6,8 @@
 
 namespace {
 
-/* Two layers' times differ by less than a frame at any rate up to 600 fps: a layer counts as
- * entered half a tick before its in point. */
+/* In and out points are tested 1/600 second early (late for a reversed layer), so that a frame
+ * time that falls a rounding error short of a point lands on the side it belongs to. */
 constexpr T_Time kRangeSlack = {1, 600};
 
 bool ItemHasAudio(BEE_ItemH item, int32_t depth);

@@ -70,9 +70,8 @@ ErrCode InitialTimes(BEE_LayerH layer)
 	if (ErrCode err = BEE_GetSourceDuration(layer, &duration))
 		return err;
 	T_Time out;
-	uint8_t exact = 0;
-	if (T_ConvTime(&duration, scale, &out, &exact) != VT_ErrNone)
-		out = duration;
+	if (ErrCode err = T_ConvTime(&duration, scale, &out, nullptr))
+		return err;
 	BEEp_LayerRec(layer).outPoint = out;
 	return VT_ErrNone;
 }

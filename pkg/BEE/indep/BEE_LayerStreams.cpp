@@ -63,6 +63,9 @@ int32_t FirstInterp(int32_t type)
 	return HoldsOnly(type) ? TDB_InterpHold : TDB_InterpLinear;
 }
 
+static_assert(BEEp_StrStreamMetal - BEEp_StrStreamPosition == BEE_StreamMetal - BEE_StreamPosition,
+              "stream names in type order");
+
 int32_t NameIndex(int32_t type)
 {
 	return BEEp_StrStreamPosition + (type - BEE_StreamPosition);
@@ -456,6 +459,31 @@ ErrCode BEE_GetStreamName(BEE_LayerH layer, int32_t type, const char **name)
 		*name = BEEp_Str(rec.kind == BEE_LayerAV ? BEEp_StrStreamAnchor : BEEp_StrStreamPointOfInterest);
 	else
 		*name = BEEp_Str(NameIndex(type));
+	return VT_ErrNone;
+}
+
+ErrCode BEE_GetStreamLabels(BEE_LayerH layer, int32_t type, char unit[16], char labels[4][16])
+{
+	if (unit)
+		unit[0] = '\0';
+	if (labels)
+		for (int32_t i = 0; i < 4; ++i)
+			labels[i][0] = '\0';
+	if (ErrCode err = BEEp_CheckLayer(layer, BEEp_SiteStreamLabels))
+		return err;
+	const BEE_Layer &rec = BEEp_LayerRec(layer);
+	if (!BEEp_LayerHasStreamType(rec, type))
+		return VT_ErrNone;
+	if (IsSpatial(type)) {
+		if (unit)
+			U_CopyString(BEEp_Str(BEEp_StrUnitPixels), 16, unit);
+		const int32_t axes[3] = {BEEp_StrLabelX, BEEp_StrLabelY, BEEp_StrLabelZ};
+		for (int32_t i = 0; labels && i < BEEp_StreamDimensions(rec, type); ++i)
+			U_CopyString(BEEp_Str(axes[i]), 16, labels[i]);
+	} else if (type == BEE_StreamAudioLevels && labels) {
+		U_CopyString(BEEp_Str(BEEp_StrLabelLeft), 16, labels[0]);
+		U_CopyString(BEEp_Str(BEEp_StrLabelRight), 16, labels[1]);
+	}
 	return VT_ErrNone;
 }
 

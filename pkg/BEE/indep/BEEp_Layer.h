@@ -57,7 +57,13 @@
 	X(StreamMaskShape, "Mask Shape") \
 	X(StreamMaskFeather, "Mask Feather") \
 	X(StreamMaskOpacity, "Mask Opacity") \
-	X(StreamMaskExpansion, "Mask Expansion")
+	X(StreamMaskExpansion, "Mask Expansion") \
+	X(LabelX, "X") \
+	X(LabelY, "Y") \
+	X(LabelZ, "Z") \
+	X(LabelLeft, "Left") \
+	X(LabelRight, "Right") \
+	X(UnitPixels, "pixels")
 
 #define BEEp_LAYER_STRING_INDEX(name, text) BEEp_Str##name,
 enum {
@@ -104,6 +110,7 @@ enum {
 	BEEp_SiteMasks,
 	BEEp_SiteLayerProcs,
 	BEEp_SiteOrientation,
+	BEEp_SiteStreamLabels,
 	BEEp_SiteLayerEnd
 };
 static_assert(BEEp_SiteLayerEnd <= 1100, "the layer model's sites end before the layer commands'");
