@@ -8,7 +8,7 @@
  * started, the project made with undoable commands, saved, and the library stopped.
  *
  * The project holds two compositions:
- *   "Title"  1400x320: the word VANTOR in block letters, each run of a letter's cells one solid;
+ *   "Title"  1520x320: the word VANTOR in block letters, each run of a letter's cells one solid;
  *   "Main"   1920x1080, 30 fps, motion blur with a 180-degree shutter, its layers from the top:
  *     Title Matte  a copy of the Title layer, its video off: the track matte of the shine;
  *     Shine        a white bar sweeping across, shown only through the title (alpha matte), Add;
@@ -139,7 +139,7 @@ const char *const kLetters[6][7] = {
 BEE_ItemH BuildTitle()
 {
 	constexpr int32_t kCell = 40, kGap = 4, kLetterStep = 6 * kCell + 2 * kGap;
-	constexpr int32_t kWidth = 1400, kHeight = 320;
+	constexpr int32_t kWidth = 1520, kHeight = 320;
 	const int32_t left = (kWidth - (6 * kLetterStep - kCell - 2 * kGap)) / 2;
 	const int32_t top = (kHeight - 7 * kCell) / 2;
 	BEE_ItemH title = NewComp("Title", kWidth, kHeight, 0);
