@@ -76,16 +76,15 @@ private:
 	uint32_t now_;
 };
 
-/* First position whose entry is not less than (upper: greater than) value. */
-int32_t Bound(MC_SortDirH dir, const DirOrder &order, int32_t value, bool upper)
+/* First position whose entry is not less than value. */
+int32_t Bound(MC_SortDirH dir, const DirOrder &order, int32_t value)
 {
 	LIST_Handle entries = (**dir).entries;
 	int32_t lo = 0;
 	int32_t hi = MCp_EntryCount(entries);
 	while (lo < hi) {
 		const int32_t mid = lo + (hi - lo) / 2;
-		const int32_t c = order(MCp_Entries(entries)[mid], value);
-		if (c < 0 || (upper && c == 0))
+		if (order(MCp_Entries(entries)[mid], value) < 0)
 			lo = mid + 1;
 		else
 			hi = mid;
@@ -177,7 +176,7 @@ void MCp_FreeSortDir(MC_SortDirH dir)
 ErrCode MCp_InsertSorted(MC_SortDirH dir, int32_t index)
 {
 	const DirOrder order(dir, nullptr);
-	const int32_t position = WithOrderHeld(dir, order, [&] { return Bound(dir, order, index, false); });
+	const int32_t position = WithOrderHeld(dir, order, [&] { return Bound(dir, order, index); });
 	return LIST_Insert4(index, position, (**dir).entries);
 }
 
@@ -224,8 +223,15 @@ int32_t MCp_SearchDir(MC_SortDirH dir, const MC_Key &key, int32_t direction)
 	probe.key = key;
 	const DirOrder order(dir, &probe);
 	LIST_Handle entries = (**dir).entries;
+	/* The first entry not before the key, then past the entries equal to it (rarely more than
+	 * one: keys name stuffs). */
 	const auto [lower, upper] = WithOrderHeld(dir, order, [&] {
-		return std::make_pair(Bound(dir, order, kProbe, false), Bound(dir, order, kProbe, true));
+		const int32_t count = MCp_EntryCount(entries);
+		const int32_t first = Bound(dir, order, kProbe);
+		int32_t past = first;
+		while (past < count && order(MCp_Entries(entries)[past], kProbe) == 0)
+			++past;
+		return std::make_pair(first, past);
 	});
 	const int32_t count = MCp_EntryCount(entries);
 	int32_t position = -1;
