@@ -18,7 +18,7 @@
  *   - stale when the item or a source it uses changed after the frame's stamp over the frame's span
  *     (BEE_IsItemNewerThan): it is never used again and leaves the cache when nobody holds it;
  *   - unusable when its pixels cannot stand for the request: another downsample factor (another
- *     size), another field, or a region that does not cover the wanted one;
+ *     size), another field or another region;
  *   - exact when every option that shapes the pixels is equal: field, quality, paired switch,
  *     both reuse flags, layer limit, region, downsample factor, depth (16 or 8 bits), the further
  *     words, shutter angle and phase;
@@ -36,8 +36,9 @@
  *
  * Results: the package's usual (BEE.h): a damaged item 2 ("damaged item."), a null output or an
  * argument out of range 3 ("<operation> -- a bad parameter was passed."); a bag other than the
- * global one 3 ("item frames live in the global cache."); a frame record that is not checked out 3
- * ("not a checked-out frame."); failures of the memory cache (MC.h) and of the display bitmaps
+ * global one 3 ("item frames live in the global cache -- a bad parameter was passed."); a frame
+ * record that is not checked out 3 ("not a checked-out frame -- a bad parameter was passed.");
+ * failures of the memory cache (MC.h) and of the display bitmaps
  * (BM.h) are answered as they come. Outputs are neutral on failure.
  */
 #ifndef BEE_CACHE_H
@@ -160,6 +161,16 @@ VT_EXPORT ErrCode BEE_SetICVNotifyPurgeCallbackFunc(BEE_ItemH item,
                                                     const BEE_RenderOptions *options,
                                                     BEE_ICVNotifyPurgeFunc callback,
                                                     void *refcon);
+
+/* ---- building blocks of the renderer and of tests ------------------------------------------- */
+
+/* Stores world, freshly rendered for item with options (snapped as the look-up snaps them), as a
+ * cached frame: added to the global bag with cost costTicks (1/60 s) and the render stamp BEE_Now,
+ * sorted into the item's directory (made on first use), and checked out (read) into *frame with
+ * BEE_FrameFlagRendered. From the call on, the world belongs to the cache -- also when the call
+ * fails, when it is disposed of at once. *frame is zeroed on failure. */
+VT_EXPORT ErrCode BEEp_CacheAddFrame(BEE_ItemH item, const BEE_RenderOptions *options,
+                                     BM_WorldH world, uint32_t costTicks, BEE_ItemFrame *frame);
 
 VT_EXTERN_C_END
 

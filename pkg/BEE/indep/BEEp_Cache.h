@@ -40,14 +40,6 @@ enum {
 	BEEp_SiteCacheSnap
 };
 
-/* Stores world, freshly rendered for item with options (snapped as the look-up snaps them), as a
- * cached frame: added to the global bag with cost costTicks (1/60 s) and the render stamp BEE_Now,
- * sorted into the item's directory (made on first use), and checked out into *frame. From the call
- * on, the world belongs to the cache -- also when the call fails, when it is disposed of at once.
- * *frame is zeroed on failure. */
-ErrCode BEEp_CacheAddFrame(BEE_ItemH item, const BEE_RenderOptions *options, BM_WorldH world,
-                           uint32_t costTicks, BEE_ItemFrame *frame);
-
 /* The options a request of item really asks for: for a composition with BEE_CompFlagSnapFrames
  * or BEE_CompFlagSnapHalfFrames the time snapped down to the frame (half-frame) grid and the
  * frame duration the composition's own. Other items: the options unchanged. */
