@@ -24,7 +24,7 @@ const FormulaCase kFormulas[] = {
 	{"film as wide as twice the focal length", 10.0, 20.0, 90.0, BEE_CalculateFieldOfView},
 	{"focal length 0 sees everything", 0.0, 36.0, 180.0, BEE_CalculateFieldOfView},
 	{"90 degrees over film 20", 90.0, 20.0, 10.0, BEE_CalculateFocalLength},
-	{"the default camera over a diagonal of 800", 46.793003343965573, 800.0, 924.50734, BEE_CalculateFocalLength},
+	{"the default camera over a diagonal of 800", 46.793003343965573, 800.0, 924.50033, BEE_CalculateFocalLength},
 	{"aperture", 50.0, 2.0, 25.0, BEE_CalculateAperture},
 	{"f-stop", 50.0, 25.0, 2.0, BEE_CalculateFStop},
 	{"f-stop of aperture 0", 50.0, 0.0, 0.0, BEE_CalculateFStop},

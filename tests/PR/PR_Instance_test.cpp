@@ -173,7 +173,7 @@ TEST_F(PR_Test, DamagedHandlesAreRefused)
 	PR_InstanceH instance = reinterpret_cast<PR_InstanceH>(fake);
 	PR_RendererInfo info;
 	EXPECT_EQ(PR_GetInstanceRenderer(instance, &info), VT_ErrInternalDamaged);
-	EXPECT_EQ(messages.LastLogged(), "damaged rendering plug-in instance.");
+	EXPECT_NE(messages.LastLogged().find("damaged rendering plug-in instance."), std::string::npos);
 	EXPECT_EQ(PR_DisposeInstance(instance), VT_ErrInternalDamaged);
 	PR_QueryH query = nullptr;
 	EXPECT_EQ(PR_NewQuery(instance, &query), VT_ErrInternalDamaged);

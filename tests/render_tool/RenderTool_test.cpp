@@ -270,4 +270,28 @@ TEST_F(RenderToolTest, InterruptLeavesOnlyWholeFiles)
 	}
 }
 
+/* The example project of the README: built by its program, rendered small. Away from the title,
+ * the glow and the bars, a pixel is the background under the warm solid in Multiply at 60%. */
+TEST_F(RenderToolTest, ExampleProjectRenders)
+{
+	const std::string project = Out("title.vtp");
+	const pid_t pid = fork();
+	if (pid == 0) {
+		execl(VANTOR_EXAMPLE_TITLE_PATH, VANTOR_EXAMPLE_TITLE_PATH, project.c_str(), (char *)nullptr);
+		_exit(127);
+	}
+	int status = -1;
+	ASSERT_EQ(waitpid(pid, &status, 0), pid);
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	const ToolRun run = RunTool({"render", project, "-f", "45", "-s", "8", "-o", Out("title_##.png")});
+	ASSERT_EQ(run.status, 0) << run.err;
+	EXPECT_NE(run.out.find("of \"Main\" (240x135"), std::string::npos) << run.out;
+	Png png;
+	ASSERT_TRUE(ReadPng(Out("title_45.png"), &png));
+	const double background[3] = {0x0E, 0x16, 0x30}, warmth[3] = {0xFF, 0xD8, 0xB0};
+	for (int c = 0; c < 3; ++c)
+		EXPECT_NEAR(png.At(1, 1)[c], background[c] * (0.4 + 0.6 * warmth[c] / 255.0), 2.0) << c;
+	EXPECT_EQ(png.At(1, 1)[3], 255);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "BEE/indep/BEEp_Geometry.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "EMUL.h"

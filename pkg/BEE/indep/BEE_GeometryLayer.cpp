@@ -171,15 +171,10 @@ ErrCode Local3(BEE_LayerH layer, const T_Time &t, const M_FixedPoint *origin, M_
 	Transform tf;
 	if (ErrCode err = ReadTransform(layer, t, &tf))
 		return err;
-	double angle = tf.rotation[2];
-	if (BEEp_LayerRec(layer).switches & BEE_SwitchAutoOrientPath) {
-		double d[3];
-		bool has = false;
-		if (ErrCode err = PathDirection(layer, t, d, &has))
-			return err;
-		if (has)
-			angle += std::atan2(d[1], d[0]) * kDegreesPerRadian;
-	}
+	double pathAngle = 0.0;
+	if (ErrCode err = BEEp_PathAngle(layer, t, &pathAngle))
+		return err;
+	const double angle = tf.rotation[2] + pathAngle;
 	M_Matrix3 m;
 	m.SetIdentity();
 	TranslateOrigin(origin, m);
@@ -283,6 +278,20 @@ ErrCode World4(BEE_LayerH layer, const T_Time &t, const M_FixedPoint *origin, M_
 } // namespace
 
 /* ---- shared ------------------------------------------------------------------------------------- */
+
+ErrCode BEEp_PathAngle(BEE_LayerH layer, const T_Time &layerTime, double *degrees)
+{
+	*degrees = 0.0;
+	if (!(BEEp_LayerRec(layer).switches & BEE_SwitchAutoOrientPath))
+		return VT_ErrNone;
+	double d[3];
+	bool has = false;
+	if (ErrCode err = PathDirection(layer, layerTime, d, &has))
+		return err;
+	if (has)
+		*degrees = std::atan2(d[1], d[0]) * kDegreesPerRadian;
+	return VT_ErrNone;
+}
 
 bool BEEp_LayerIs3D(const BEE_Layer &rec)
 {

@@ -113,7 +113,8 @@ ErrCode TellProgress(BEEp_ProjectReader &reader, BEE_ItemH item)
 	BEE_ProjectProgressRec progress = {};
 	progress.name = name;
 	progress.fraction = reader.fileSize > 0 ? (float)((double)position / (double)reader.fileSize) : 0.0f;
-	return BEE_CallShell(BEE_MSG_PROJECT_PROGRESS, reinterpret_cast<intptr_t>(&progress));
+	reader.shellAnswer = BEE_CallShell(BEE_MSG_PROJECT_PROGRESS, reinterpret_cast<intptr_t>(&progress));
+	return reader.shellAnswer;
 }
 
 bool ValidRatio(const M_Ratio &ratio)
@@ -310,32 +311,67 @@ void DisposeLayerAndSolid(BEE_LayerH layer)
 		BEEp_DisposeReadItem(source);
 }
 
+/* A damaged file may make parents form a ring; the layer where a chain comes back to itself loses
+ * its parent, so that every chain ends. */
+void BreakParentRings(BEE_ItemH comp)
+{
+	std::unordered_map<int32_t, BEE_LayerH> byID;
+	const LIST_Handle layers = BEEp_Rec(comp).u.comp.layers;
+	const int32_t count = BEEp_Count(layers);
+	for (int32_t i = 0; i < count; ++i) {
+		BEE_LayerH layer = BEEp_At<BEE_LayerH>(layers, i);
+		byID.emplace((int32_t)BEEp_LayerRec(layer).id, layer);
+	}
+	for (int32_t i = 0; i < count; ++i) {
+		BEE_LayerH layer = BEEp_At<BEE_LayerH>(layers, i);
+		int32_t steps = 0;
+		for (BEE_LayerH at = layer; at && BEEp_LayerRec(at).parentID != 0; ++steps) {
+			if (steps >= count) {
+				BEEp_LayerRec(layer).parentID = 0;
+				break;
+			}
+			const auto parent = byID.find(BEEp_LayerRec(at).parentID);
+			at = parent == byID.end() ? nullptr : parent->second;
+		}
+	}
+}
+
+/* The layers of one composition, in file order. */
+ErrCode ReadCompLayers(BEEp_ProjectReader &reader, const BEEp_PendingComp &comp)
+{
+	for (const BEEp_PendingLayer &pending : comp.layers) {
+		SLU_Cursor chunk = {};
+		if (ErrCode err = FILE_SetPos(reader.file->file, FILE_FromStart, pending.chunkStart - 8))
+			return err;
+		if (ErrCode err = SLU_Descend(reader.file, SLU_ID_LIST, pending.listType, nullptr, &chunk, nullptr))
+			return err;
+		BEE_LayerH layer = nullptr;
+		ErrCode err = BEEp_ReadLayer(reader, comp.comp, chunk, &layer);
+		if (!err) {
+			err = BEEp_InsertLayer(layer, -1);
+			if (err)
+				DisposeLayerAndSolid(layer);
+		}
+		if (err) {
+			if (ErrCode fatal = BEEp_SkipSection(reader, err))
+				return fatal;
+			continue;
+		}
+		if (ErrCode shell = BEEp_TellShell(BEE_MsgLayerRead, reader.file, reader.version, reader.skipped,
+		                                   &chunk, layer, reader.idOffset, reader.importing))
+			return shell;
+	}
+	return VT_ErrNone;
+}
+
 /* Pass two: the layers of every composition read, in file order. */
 ErrCode ReadPendingLayers(BEEp_ProjectReader &reader)
 {
-	for (const BEEp_PendingComp &comp : reader.comps)
-		for (const BEEp_PendingLayer &pending : comp.layers) {
-			SLU_Cursor chunk = {};
-			if (ErrCode err = FILE_SetPos(reader.file->file, FILE_FromStart, pending.chunkStart - 8))
-				return err;
-			if (ErrCode err = SLU_Descend(reader.file, SLU_ID_LIST, pending.listType, nullptr, &chunk, nullptr))
-				return err;
-			BEE_LayerH layer = nullptr;
-			ErrCode err = BEEp_ReadLayer(reader, comp.comp, chunk, &layer);
-			if (!err) {
-				err = BEEp_InsertLayer(layer, -1);
-				if (err)
-					DisposeLayerAndSolid(layer);
-			}
-			if (err) {
-				if (ErrCode fatal = BEEp_SkipSection(reader, err))
-					return fatal;
-				continue;
-			}
-			if (ErrCode shell = BEEp_TellShell(BEE_MsgLayerRead, reader.file, reader.version, reader.skipped,
-			                                   &chunk, layer, reader.idOffset, reader.importing))
-				return shell;
-		}
+	for (const BEEp_PendingComp &comp : reader.comps) {
+		if (ErrCode err = ReadCompLayers(reader, comp))
+			return err;
+		BreakParentRings(comp.comp);
+	}
 	return VT_ErrNone;
 }
 
@@ -363,6 +399,8 @@ ErrCode ReadRootFolder(BEEp_ProjectReader &reader, const SLU_Cursor &riff, BEEp_
 
 ErrCode BEEp_SkipSection(BEEp_ProjectReader &reader, ErrCode err)
 {
+	if (reader.shellAnswer)
+		return reader.shellAnswer;
 	if (++reader.skipped > BEEp_MaxSkippedSections)
 		return err;
 	if (err == VT_ErrOutOfMemory) {

@@ -274,7 +274,12 @@ ErrCode AddMasks(BEE_LayerH layer, LIST_Handle records)
 		if (ErrCode err = BEEp_NewMask(layer, name, &mask))
 			return err;
 		(**mask).id = BEEp_Get32(bytes);
-		(**mask).mode = BEEp_Get32(bytes + 36);
+		const uint32_t mode = BEEp_Get32(bytes + 36);
+		if (mode > BEE_MASK_MODE_MAX) {
+			BEEp_DisposeMask(mask);
+			return Strange();
+		}
+		(**mask).mode = mode;
 		(**mask).flags = BEEp_Get32(bytes + 40);
 		(**mask).color = BEEp_Get32(bytes + 44);
 		if (ErrCode err = BEEp_InsertMask(layer, -1, mask)) {

@@ -144,7 +144,7 @@ void DrawLine(const PF_LayerDef &view, const M_Vector3 &a, const M_Vector3 &b, c
 	}
 }
 
-/* The outline of the layer's source rectangle in opaque white. */
+/* The outline of the layer's source rectangle in opaque white, one pixel wide. */
 ErrCode DrawWireframe(const BEEp_CompRender &render, const BEEp_RunEntry &entry, const BEEp_Target &target)
 {
 	const BEE_Layer &rec = BEEp_LayerRec(entry.layer);
@@ -155,8 +155,9 @@ ErrCode DrawWireframe(const BEEp_CompRender &render, const BEEp_RunEntry &entry,
 	if (ErrCode err = LayerToRenderedComp(entry, render.options.time, &m))
 		return err;
 	m *= target.fromComp;
-	M_Vector3 corners[4] = {{-0.5, -0.5, 1}, {width - 0.5, -0.5, 1}, {width - 0.5, height - 0.5, 1},
-	                        {-0.5, height - 0.5, 1}};
+	/* through the centres of the layer's corner pixels, so that the outline lies on its border */
+	const double right = std::max(width - 1, 0), bottom = std::max(height - 1, 0);
+	M_Vector3 corners[4] = {{0, 0, 1}, {right, 0, 1}, {right, bottom, 1}, {0, bottom, 1}};
 	for (M_Vector3 &c : corners)
 		if (!m.TransformPointAndDivide(c))
 			return VT_ErrNone;

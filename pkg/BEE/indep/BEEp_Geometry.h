@@ -68,6 +68,9 @@ enum {
  * untouched); a stream the layer lacks leaves values as they are. Orientation streams answer their
  * three angles. */
 ErrCode BEEp_LayerStreamValue(BEE_LayerH layer, int32_t type, const T_Time &layerTime, double values[4]);
+/* The path angle (degrees) a two-dimensional layer with switch 0x100 adds to its Z rotation at
+ * layerTime; 0 without the switch or a moving position. */
+ErrCode BEEp_PathAngle(BEE_LayerH layer, const T_Time &layerTime, double *degrees);
 /* Whether the layer is placed in 3-D: lights, cameras, audio/video layers with switch 0x400. */
 bool BEEp_LayerIs3D(const BEE_Layer &rec);
 /* Source and destination pixel aspects (x factors) of a checked layer. */

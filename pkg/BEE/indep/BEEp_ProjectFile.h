@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BEE_LayerCmd.h"
 #include "BEE_ProjectFile.h"
 #include "SLU.h"
 
@@ -202,6 +203,7 @@ struct BEEp_ProjectReader {
 	uint32_t idOffset = 0;
 	int64_t fileSize = 0;
 	int32_t skipped = 0;
+	ErrCode shellAnswer = 0;     /* a shell's abort inside an item ends the load, never skips it */
 	int32_t missingFiles = 0;
 	int32_t missingEffects = 0;
 	std::vector<std::string> missingEffectNames;
