@@ -66,8 +66,9 @@ protected:
 		BM_WorldH world = nullptr;
 		EXPECT_EQ(BM_NewWorld(side, side, 32, &world), 0);
 		const BM_Color color{32768, level, level, level};
-		if (world)
+		if (world) {
 			EXPECT_EQ(BM_FillWorldWithColor(world, &color), 0);
+		}
 		return world;
 	}
 
@@ -93,8 +94,9 @@ protected:
 	{
 		Lookup result = Find(item, options);
 		EXPECT_EQ(result.err, 0);
-		if (result.found)
+		if (result.found) {
 			EXPECT_EQ(BEE_CheckinItemFrame(&result.frame), 0);
+		}
 		return result.found ? 1 + result.reused : 0;
 	}
 

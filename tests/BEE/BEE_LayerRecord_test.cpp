@@ -293,7 +293,13 @@ TEST_F(LayerRecordTest, RebuildKeepsComponentsAndAddsDefaults)
 	EXPECT_EQ(StreamValue(layer, BEE_StreamPosition), (Values{10, 20, 0}));
 	const T_Time one = Seconds(1);
 	EXPECT_EQ(ValueOf(scaleStream, &one), (Values{70, 80, 100}));
-	EXPECT_EQ(StreamValue(layer, BEE_StreamOrientation).size(), 0u) << "custom: read as bytes";
+	TDB_StreamHandle orientation = (**layer).streams[BEE_StreamOrientation];
+	ASSERT_NE(orientation, nullptr) << "a 3D layer gains its orientation";
+	BEE_OrientationValue angles = {{1, 1, 1}};
+	const T_Time zero = {0, 1};
+	EXPECT_EQ(TDB_GetValue(orientation, &zero, 0, &angles, nullptr), 0) << "custom: read as bytes";
+	EXPECT_EQ(angles.angles[0], 0.0);
+	EXPECT_EQ(angles.angles[2], 0.0);
 
 	(**layer).switches &= ~(uint32_t)BEE_Switch3D;
 	ASSERT_EQ(BEEp_RebuildLayerStreams(layer), 0);

@@ -176,7 +176,7 @@ protected:
 		(**camera).filmSize = 36.5;
 		(**camera).cameraValue = 9;
 		(**nested).parentID = (int32_t)(**red).id;
-		(**red).comment = Text("a layer comment");
+		ASSERT_EQ(BEE_CmdSetLayerComment(red, "a layer comment"), 0);
 		(**red).label = 3;
 		(**red).transferMode = 4;
 		(**red).trackMatte = BEE_MatteLuma;

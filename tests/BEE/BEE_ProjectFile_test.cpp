@@ -4,6 +4,7 @@
  */
 #include "BEE_ProjectFileTestSupport.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -57,7 +58,10 @@ TEST_F(ProjectFileRoundTrip, SaveOpenSaveGivesTheSameBytes)
 	ASSERT_EQ(BEE_SaveProject(Path("b.vtp").c_str(), 11, 22), 0);
 	const Bytes first = ReadBytes(Path("a.vtp")), second = ReadBytes(Path("b.vtp"));
 	EXPECT_GT(first.size(), 1000u);
-	EXPECT_TRUE(first == second);
+	EXPECT_EQ(first.size(), second.size());
+	const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+	EXPECT_TRUE(differ.first == first.end() && differ.second == second.end())
+		<< "the files differ from byte " << (differ.first - first.begin());
 	EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -381,7 +385,9 @@ TEST_F(ProjectFileDamage, OutOfMemoryIsSkippedOnlyWithRoomLeft)
 		bool failTestBlock;
 		ErrCode result;
 		std::vector<std::string> names;
-	} cases[] = {{false, 0, {"Plain"}}, {true, VT_ErrOutOfMemory, {"Commented", "Plain"}}};
+	} cases[] = {/* a failed load leaves the open project as it was */
+	             {true, VT_ErrOutOfMemory, {"Commented", "Plain"}},
+	             {false, 0, {"Plain"}}};
 	for (const Case &c : cases) {
 		static bool failTestBlock;
 		failTestBlock = c.failTestBlock;

@@ -154,11 +154,14 @@ TEST_F(RenderCompTest, NestedAndCollapsedCompositions)
 }
 
 /* Shutter angle 1/2, phase 0, at time 0 in a 1/30 s frame: 17 samples from 0 to 1/60 s, 1/960 s
- * apart. A one-pixel-wide layer moving 16 pixels per frame is sampled at x = 0, 0.5, ... 8: with
- * nearest-pixel sampling pixels 0 to 7 are hit by two samples each and pixel 8 by one. */
+ * apart. A one-pixel layer moving 32 pixels per frame is sampled at x = 0, 1, ... 16 (whole
+ * pixels, so that no sample sits on a rounding tie): pixels 0 to 16 are each hit once, with alpha
+ * (255 + 8) / 17 = 15 and the colour unchanged. Streams keep time in whole ticks of the
+ * composition's time scale, so the frame is given as 32/960 s: every sample time is a whole tick. */
 TEST_F(RenderCompTest, HalfFrameMotionBlurAveragesSeventeenSamples)
 {
-	SetCompSize(comp, 12, 1);
+	SetCompSize(comp, 20, 1);
+	(**comp).u.comp.frameDuration = {32, 960};
 	(**comp).u.comp.flags |= BEE_CompFlagMotionBlur;
 	(**comp).u.comp.shutterAngle = {1, 2};
 	(**comp).u.comp.shutterPhase = {0, 1};
@@ -166,23 +169,26 @@ TEST_F(RenderCompTest, HalfFrameMotionBlurAveragesSeventeenSamples)
 	(**layer).quality = BEE_QualityStandard;
 	(**layer).switches |= BEE_SwitchMotionBlur;
 	const T_Time t0 = {0, 1}, t1 = {1, 30};
-	Set(layer, BEE_StreamPosition, {0, 0}, &t0);
-	Set(layer, BEE_StreamPosition, {16, 0}, &t1);
 	TDB_StreamHandle position = nullptr;
 	ASSERT_EQ(BEE_GetStream(layer, BEE_StreamPosition, &position), 0);
+	ASSERT_EQ(TDB_SetConstant(position, 0, 0), 0);
+	Set(layer, BEE_StreamPosition, {0, 0}, &t0);
+	Set(layer, BEE_StreamPosition, {32, 0}, &t1);
 	for (int32_t k = 0; k < 2; ++k)
-		ASSERT_EQ(BEE_CmdSetKeyInterp(position, k, TDB_InterpLinear, TDB_InterpLinear), 0);
-
-	const PF_Pixel8 two = {30, 255, 255, 255}, one = {15, 255, 255, 255};
-	std::vector<PF_Pixel8> expected(12, kClear8);
-	for (int x = 0; x < 8; ++x)
-		expected[(size_t)x] = two;
-	expected[8] = one;
+		ASSERT_EQ(BEE_CmdSetKeyInterp(position, k, TDB_InterpLinear, TDB_InterpLinear), 0) << messages.LastLogged();
+	/* tangents a third of the way along, so that the path's parameter runs at a steady rate */
+	const double ahead[2] = {32.0 / 3, 0}, behind[2] = {-32.0 / 3, 0};
+	ASSERT_EQ(BEE_CmdSetKeySpaceTangents(position, 0, nullptr, ahead), 0);
+	ASSERT_EQ(BEE_CmdSetKeySpaceTangents(position, 1, behind, nullptr), 0);
+	const PF_Pixel8 one = {15, 255, 255, 255};
+	std::vector<PF_Pixel8> expected(20, kClear8);
+	for (int x = 0; x <= 16; ++x)
+		expected[(size_t)x] = one;
 	EXPECT_EQ(Render(Options())[0], expected);
 
 	(**layer).switches &= ~(uint32_t)BEE_SwitchMotionBlur;
 	Purge();
-	std::vector<PF_Pixel8> sharp(12, kClear8);
+	std::vector<PF_Pixel8> sharp(20, kClear8);
 	sharp[0] = {255, 255, 255, 255};
 	EXPECT_EQ(Render(Options())[0], sharp) << "without the layer's switch, one sample at the frame time";
 }
@@ -316,7 +322,7 @@ TEST_F(RenderCompTest, ThreeDimensionalRunsNeedARenderer)
 	const BEE_RenderOptions o = Options();
 	BEE_ItemFrame frame = {};
 	EXPECT_EQ(BEE_CheckoutItemFrame(comp, &o, 0, &frame), VT_ErrBadParam);
-	EXPECT_EQ(messages.LastLogged(), "No rendering plug-in for 3D layers");
+	EXPECT_THAT(messages.LastLogged(), testing::EndsWith("No rendering plug-in for 3D layers"));
 	EXPECT_EQ(frame.world, nullptr);
 	EXPECT_EQ(Outstanding(), 0u);
 

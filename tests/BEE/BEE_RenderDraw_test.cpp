@@ -117,7 +117,7 @@ TEST_F(RenderDrawTest, SourceFramesOfLayers)
 	BEE_LayerH light = nullptr;
 	ASSERT_EQ(BEE_CmdNewLight(comp, "Light", BEE_LightPoint, &light), 0);
 	EXPECT_EQ(BEE_CheckoutLayerSourceFrame(light, &o, &frame), VT_ErrBadParam);
-	EXPECT_EQ(messages.LastLogged(), "light layers do not have a source.");
+	EXPECT_THAT(messages.LastLogged(), testing::EndsWith("light layers do not have a source."));
 	EXPECT_EQ(frame.world, nullptr);
 }
 

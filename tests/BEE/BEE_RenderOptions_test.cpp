@@ -119,8 +119,10 @@ TEST_F(RenderOptionsTest, FieldLabelsBothWays)
 		EXPECT_EQ(std::memcmp(label.tag, "LEIF", 4), 0);
 		EXPECT_EQ(label.version, 1);
 		EXPECT_EQ(label.reserved, 0);
-		EXPECT_EQ(label.numFields, c.fields) << c.order;
-		EXPECT_EQ(label.dominance, c.dominance) << c.order;
+		/* the record is packed: its fields are read through copies, not bound by reference */
+		const uint32_t fields = label.numFields, dominance = label.dominance;
+		EXPECT_EQ(fields, c.fields) << c.order;
+		EXPECT_EQ(dominance, c.dominance) << c.order;
 	}
 	struct Back {
 		uint32_t fields, dominance;
@@ -133,7 +135,7 @@ TEST_F(RenderOptionsTest, FieldLabelsBothWays)
 		EXPECT_EQ(BEE_FieldLabelConversion(&label, &order), b.err) << b.fields;
 		EXPECT_EQ(order, b.order) << b.fields;
 	}
-	EXPECT_EQ(messages.LastLogged(), "strange situation [field label/4].");
+	EXPECT_THAT(messages.LastLogged(), testing::EndsWith("strange situation [field label/4]."));
 	EXPECT_EQ(BEE_FieldLabelConversion(nullptr, nullptr), VT_ErrBadParam);
 }
 

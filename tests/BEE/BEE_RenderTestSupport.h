@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include <gmock/gmock.h>
+
 #include "BEE_Cache.h"
 #include "BEE_LayerCmd.h"
 #include "BEE_LayerTestSupport.h"

@@ -124,9 +124,10 @@ ErrCode RunTest(BEE_LayerH layer, const T_Time *compTime, int32_t *yes, T_Time *
 {
 	if (layerTime)
 		*layerTime = {T_INVALID_VALUE, T_INVALID_SCALE};
+	if (yes)
+		*yes = 0;
 	if (!yes || !compTime)
 		return BEEp_BadParam(BEEp_SiteLayerActive, operation);
-	*yes = 0;
 	if (ErrCode err = BEEp_CheckLayer(layer, BEEp_SiteLayerActive))
 		return err;
 	bool result = false;

@@ -218,7 +218,7 @@ ErrCode BEEp_NewMask(BEE_LayerH layer, const char *name, BEE_MaskH *mask)
 	*mask = nullptr;
 	if (ErrCode err = BEEp_CheckLayer(layer, BEEp_SiteNewMask))
 		return err;
-	char text[BEE_NAME_SIZE];
+	char text[BEE_NAME_SIZE] = {};
 	if (name) {
 		U_CopyString(name, BEE_NAME_SIZE, text);
 	} else {

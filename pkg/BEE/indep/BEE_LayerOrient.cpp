@@ -97,13 +97,33 @@ double NearestTurn(double angle, double target)
 	return angle + 360.0 * std::round((target - angle) / 360.0);
 }
 
-const TDB_KeyHead *KeyAt(TDB_StreamHandle stream, int32_t index)
-{
-	void *address = nullptr;
-	if (LIST_GetAddress((**stream).keys, index, 0, &address) != VT_ErrNone)
-		return nullptr;
-	return static_cast<const TDB_KeyHead *>(address);
-}
+/* Holds the stream's key list locked, as reading key addresses requires. */
+class KeyListLock {
+public:
+	explicit KeyListLock(TDB_StreamHandle stream) : keys((**stream).keys)
+	{
+		locked = keys && LIST_Lock(LIST_LockNormal, keys) == VT_ErrNone;
+	}
+	~KeyListLock()
+	{
+		if (locked)
+			LIST_Unlock(keys);
+	}
+	KeyListLock(const KeyListLock &) = delete;
+	KeyListLock &operator=(const KeyListLock &) = delete;
+
+	const TDB_KeyHead *KeyAt(int32_t index) const
+	{
+		void *address = nullptr;
+		if (!locked || LIST_GetAddress(keys, index, 0, &address) != VT_ErrNone)
+			return nullptr;
+		return static_cast<const TDB_KeyHead *>(address);
+	}
+
+private:
+	LIST_Handle keys;
+	bool locked = false;
+};
 
 const BEE_OrientationValue &ValueOf(const TDB_KeyHead *key)
 {
@@ -114,8 +134,9 @@ const BEE_OrientationValue &ValueOf(const TDB_KeyHead *key)
 
 ErrCode BEEp_InterpOrientation(TDB_StreamHandle stream, int32_t time, int32_t indexA)
 {
-	const TDB_KeyHead *a = KeyAt(stream, indexA);
-	const TDB_KeyHead *b = KeyAt(stream, indexA + 1);
+	const KeyListLock keys(stream);
+	const TDB_KeyHead *a = keys.KeyAt(indexA);
+	const TDB_KeyHead *b = keys.KeyAt(indexA + 1);
 	if (!a || !b || b->time <= a->time)
 		return BEEp_BadParam(BEEp_SiteOrientation, "BEEp_InterpOrientation");
 	BEE_OrientationValue from, to;

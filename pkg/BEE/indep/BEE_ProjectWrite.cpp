@@ -63,8 +63,7 @@ ErrCode WriteIdta(SLU_File *file, const BEE_Item &rec)
 	BEEp_Put16(idta, (uint16_t)rec.kind);
 	BEEp_Put32(idta + 16, rec.id);
 	BEEp_Put32(idta + 20, rec.flags);
-	std::memcpy(idta + 24, rec.name, BEE_NAME_SIZE);
-	idta[24 + BEE_NAME_SIZE - 1] = 0;
+	BEEp_PutName(idta + 24, rec.name);
 	idta[56] = BoolByte(rec.proxy != nullptr);
 	idta[57] = BoolByte(rec.comment != nullptr);
 	idta[58] = (uint8_t)rec.label;

@@ -43,8 +43,7 @@ ErrCode WriteLdta(SLU_File *file, const BEE_Layer &rec)
 	ldta[59] = rec.kind == BEE_LayerAV ? 1 : 0;
 	ldta[60] = rec.comment ? 1 : 0;
 	ldta[61] = rec.value8a;
-	std::memcpy(ldta + 64, rec.name, BEE_NAME_SIZE);
-	ldta[64 + BEE_NAME_SIZE - 1] = 0;
+	BEEp_PutName(ldta + 64, rec.name);
 	BEEp_Put32(ldta + 96, rec.transferMode);
 	BEEp_Put32(ldta + 100, rec.transferFlags);
 	BEEp_Put32(ldta + 104, rec.trackMatte);
@@ -146,8 +145,7 @@ ErrCode WriteMaskList(SLU_File *file, LIST_Handle masks)
 		const BEE_Mask &mask = **BEEp_At<BEE_MaskH>(masks, i);
 		uint8_t bytes[BEEp_MaskRecSize] = {};
 		BEEp_Put32(bytes, mask.id);
-		std::memcpy(bytes + 4, mask.name, BEE_NAME_SIZE);
-		bytes[4 + BEE_NAME_SIZE - 1] = 0;
+		BEEp_PutName(bytes + 4, mask.name);
 		BEEp_Put32(bytes + 36, mask.mode);
 		BEEp_Put32(bytes + 40, mask.flags);
 		BEEp_Put32(bytes + 44, mask.color);

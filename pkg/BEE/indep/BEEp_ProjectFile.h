@@ -9,6 +9,7 @@
 #include "BEE/indep/BEEp_Geometry.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -137,6 +138,15 @@ inline void BEEp_Put32(uint8_t *at, uint32_t value)
 	at[2] = (uint8_t)(value >> 8);
 	at[3] = (uint8_t)value;
 }
+/* A name field of BEE_NAME_SIZE bytes: the name up to its end, the rest zero, so that no stale
+ * bytes behind the terminator reach the file. */
+inline void BEEp_PutName(uint8_t *at, const char *name)
+{
+	const size_t length = strnlen(name, BEE_NAME_SIZE - 1);
+	std::memcpy(at, name, length);
+	std::memset(at + length, 0, BEE_NAME_SIZE - length);
+}
+
 inline void BEEp_PutTime(uint8_t *at, const T_Time &time)
 {
 	BEEp_Put32(at, (uint32_t)time.value);
