@@ -21,8 +21,11 @@ int main(int argc, char **argv)
 			for (const auto &entry : std::filesystem::directory_iterator(arg))
 				if (entry.is_regular_file())
 					inputs.push_back(entry.path());
-		} else {
+		} else if (std::filesystem::is_regular_file(arg)) {
 			inputs.push_back(arg);
+		} else {
+			std::fprintf(stderr, "%s: no such corpus file or folder\n", argv[i]);
+			return 1;
 		}
 	}
 	std::sort(inputs.begin(), inputs.end());
