@@ -249,7 +249,8 @@ enum {
 	BEE_MsgItemRead = 13,        /* an item was read from a project file (the item handle) */
 	BEE_MsgLayerWritten = 29,    /* a layer was written (the layer handle) */
 	BEE_MsgLayerRead = 30,       /* a layer was read (the layer handle) */
-	BEE_MsgProjectRead = 66,     /* a project file has been read (0) */
+	BEE_MsgProjectProgress = 66, /* progress of saving or loading a project file (the progress
+	                              * record, BEE_ProjectFile.h) */
 	BEE_MsgCompFrameRendered = 71 /* a composition frame was rendered (the item handle) */
 };
 /* Called with the refcon, a message and its data word; a non-zero answer is answered to the

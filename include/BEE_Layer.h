@@ -320,7 +320,7 @@ VT_EXPORT ErrCode BEEp_NewMask(BEE_LayerH layer, const char *name, BEE_MaskH *ma
  * mask." (severity 16), 2. */
 VT_EXPORT ErrCode BEEp_DisposeMask(BEE_MaskH mask);
 /* Puts mask into the layer's list at index (-1: last); the 128th: "can't apply more than 127
- * masks to one layer." and 3. */
+ * masks to one layer." and 3. A light or camera takes no masks (3). */
 VT_EXPORT ErrCode BEEp_InsertMask(BEE_LayerH layer, int32_t index, BEE_MaskH mask);
 /* Takes mask index out of the layer's list; *mask (may be null) receives it (the caller's then).
  * An index out of range: 3. */

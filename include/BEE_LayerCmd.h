@@ -151,9 +151,9 @@ VT_EXPORT ErrCode BEE_CmdSetLayerComment(BEE_LayerH layer, const char *comment);
 /* ---- masks --------------------------------------------------------------------------------------- */
 
 /* A new mask (empty shape, default feather, opacity and expansion) at index of the layer's masks
- * (-1: last), named name (null: a unique "Mask <n>"). A layer holds at most 127 masks: the 128th
- * reports "can't apply more than 127 masks to one layer." and answers 3. *mask (may be null)
- * receives it. "Add Mask". */
+ * (-1: last), named name (null: a unique "Mask <n>"). Only audio/video layers hold masks (a light
+ * or camera answers 3). A layer holds at most 127 masks: the 128th reports "can't apply more than
+ * 127 masks to one layer." and answers 3. *mask (may be null) receives it. "Add Mask". */
 VT_EXPORT ErrCode BEE_CmdAddMask(BEE_LayerH layer, int32_t index, const char *name, BEE_MaskH *mask);
 /* "Delete Mask"; the mask's handle stays valid while the step can be undone. */
 VT_EXPORT ErrCode BEE_CmdDeleteMask(BEE_LayerH layer, int32_t index);

@@ -78,7 +78,7 @@ typedef struct BEE_ProjectIORec {
 
 /* The record of progress message 66, sent before the kind-specific part of each item other than
  * a solid, while writing and while reading. */
-#define BEE_MSG_PROJECT_PROGRESS 66
+#define BEE_MSG_PROJECT_PROGRESS BEE_MsgProjectProgress
 typedef struct BEE_ProjectProgressRec {
 	const char *name;            /* the item's name */
 	float fraction;              /* writing: items done / items in all; reading: bytes read / size */

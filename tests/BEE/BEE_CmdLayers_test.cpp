@@ -147,6 +147,7 @@ TEST_F(LayerCommandTest, TurningSomethingOffOnASoloedLayerThatIsLeftSilentClears
 		{"video off, audio switch on a source without audio", BEE_SwitchVideo | BEE_SwitchAudio, BEE_SwitchVideo, false},
 		{"motion blur off, still shown", BEE_SwitchVideo | BEE_SwitchMotionBlur, BEE_SwitchMotionBlur, true},
 		{"solo itself off", BEE_SwitchVideo, BEE_SwitchSolo, false},
+		{"video already off: nothing switched off", 0, BEE_SwitchVideo, true},
 	};
 	for (const Case &c : cases) {
 		BEE_LayerH layer = NewLayer(solid);

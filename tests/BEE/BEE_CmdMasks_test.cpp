@@ -108,6 +108,8 @@ TEST_F(MaskCommandTest, RefusedMaskCommandsChangeNothing)
 {
 	ASSERT_EQ(BEE_CmdAddMask(layer, -1, nullptr, nullptr), 0);
 	ASSERT_EQ(BEE_CmdAddMask(layer, -1, nullptr, nullptr), 0);
+	BEE_LayerH light = nullptr;
+	ASSERT_EQ(BEE_CmdNewLight(comp, nullptr, BEE_LightPoint, &light), 0);
 	struct Case {
 		const char *what;
 		std::function<ErrCode()> run;
@@ -116,6 +118,7 @@ TEST_F(MaskCommandTest, RefusedMaskCommandsChangeNothing)
 	const Case cases[] = {
 		{"add at 3 of 2", [&] { return BEE_CmdAddMask(layer, 3, nullptr, nullptr); }, VT_ErrBadParam},
 		{"add to a null layer", [&] { return BEE_CmdAddMask(nullptr, -1, nullptr, nullptr); }, VT_ErrInternalDamaged},
+		{"add to a light", [&] { return BEE_CmdAddMask(light, -1, nullptr, nullptr); }, VT_ErrBadParam},
 		{"delete index 2", [&] { return BEE_CmdDeleteMask(layer, 2); }, VT_ErrBadParam},
 		{"delete index -1", [&] { return BEE_CmdDeleteMask(layer, -1); }, VT_ErrBadParam},
 		{"move to 2", [&] { return BEE_CmdMoveMask(layer, 0, 2); }, VT_ErrBadParam},

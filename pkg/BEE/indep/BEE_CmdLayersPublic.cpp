@@ -56,11 +56,14 @@ ErrCode TransferArgs(BEE_LayerH layer, BEE_CmdArgs *args)
 ErrCode BEE_CmdSetLayerSwitch(BEE_LayerH layer, uint32_t mask, int32_t on)
 {
 	return BEEp_InGroup(nullptr, BEE_CmdIdToggleSwitch, [&]() -> ErrCode {
+		const uint32_t before = BEEp_IsLayer(layer) ? BEEp_LayerRec(layer).switches : 0;
 		BEE_CmdArgs args = {{0, 0, W(layer), (intptr_t)mask, on != 0}};
 		if (ErrCode err = BEE_DoCommand(BEE_CmdIdToggleSwitch, &args))
 			return err;
+		/* only a change that switches something off can silence a soloed layer */
+		const bool switchedOff = !on && (before & mask) != 0;
 		const bool soloed = BEEp_LayerRec(layer).switches & BEE_SwitchSolo;
-		if (on || mask == BEE_SwitchSolo || !soloed || !Silent(layer))
+		if (!switchedOff || mask == BEE_SwitchSolo || !soloed || !Silent(layer))
 			return VT_ErrNone;
 		BEE_CmdArgs solo = {{0, 0, W(layer), BEE_SwitchSolo, 0}};
 		return BEE_DoCommand(BEE_CmdIdToggleSwitch, &solo);

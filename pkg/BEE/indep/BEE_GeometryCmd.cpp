@@ -68,33 +68,6 @@ struct StreamValues {
 };
 using Solution = std::map<int32_t, StreamValues>;
 
-/* The source and destination aspects the layer will have under parent. */
-ErrCode AspectsUnder(BEE_LayerH layer, BEE_LayerH parent, double *source, double *destination)
-{
-	const BEE_Layer &rec = BEEp_LayerRec(layer);
-	M_Ratio compAspect = {1, 1};
-	if (ErrCode err = BEE_GetItemHSF(rec.comp, &compAspect))
-		return err;
-	double dst = compAspect.scale && compAspect.value ? (double)compAspect.value / compAspect.scale : 1.0;
-	if (parent) {
-		const BEE_Layer &p = BEEp_LayerRec(parent);
-		M_Ratio r = {1, 1};
-		if (p.kind == BEE_LayerAV && p.source)
-			if (ErrCode err = BEE_GetItemHSF(p.source, &r))
-				return err;
-		dst = p.kind == BEE_LayerAV && p.source && r.scale && r.value ? (double)r.value / r.scale : (parent ? 1.0 : dst);
-	}
-	double src = 1.0;
-	if (rec.kind == BEE_LayerAV && rec.source) {
-		M_Ratio r = {1, 1};
-		if (ErrCode err = BEE_GetItemHSF(rec.source, &r))
-			return err;
-		src = r.scale && r.value ? (double)r.value / r.scale : dst;
-	}
-	*source = src;
-	*destination = dst;
-	return VT_ErrNone;
-}
 
 /* The stream values that make the layer's own matrix `local` under parent, at layer time t. */
 ErrCode Decompose(BEE_LayerH layer, BEE_LayerH parent, const T_Time &t, const M_Matrix4 &local,
@@ -103,7 +76,7 @@ ErrCode Decompose(BEE_LayerH layer, BEE_LayerH parent, const T_Time &t, const M_
 	const BEE_Layer rec = BEEp_LayerRec(layer);
 	const bool is3D = BEEp_LayerIs3D(rec);
 	double src = 1.0, dst = 1.0;
-	if (ErrCode err = AspectsUnder(layer, parent, &src, &dst))
+	if (ErrCode err = BEEp_LayerAspectsUnder(layer, parent, &src, &dst))
 		return err;
 	double anchor[4] = {0, 0, 0, 0}, rotation[4] = {0, 0, 0, 0}, z[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
 	if (rec.kind == BEE_LayerAV)

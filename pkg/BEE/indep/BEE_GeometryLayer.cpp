@@ -10,7 +10,9 @@
  */
 #include "BEE/indep/BEEp_Geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -315,39 +317,71 @@ ErrCode BEEp_LayerStreamValue(BEE_LayerH layer, int32_t type, const T_Time &laye
 	return VT_ErrNone;
 }
 
-ErrCode BEEp_LayerAspects(BEE_LayerH layer, double *source, double *destination)
+namespace {
+
+/* The pixel aspect (x factor) of a composition; 1 for anything else or a ratio without a value. */
+double CompAspect(BEE_ItemH comp)
+{
+	if (!comp || !BEEp_IsItem(comp) || BEEp_Rec(comp).kind != BEE_ItemComp)
+		return 1.0;
+	M_Ratio r;
+	std::memcpy(&r, &BEEp_Rec(comp).u.comp.pixelAspect, sizeof r);
+	return RatioValue(r, 1.0);
+}
+
+/* The parent a layer names in its composition, or null. */
+BEE_LayerH NamedParent(BEE_LayerH layer)
 {
 	const BEE_Layer &rec = BEEp_LayerRec(layer);
-	double compAspect = 1.0;
-	if (BEE_ItemH comp = rec.comp; comp && BEEp_IsItem(comp) && BEEp_Rec(comp).kind == BEE_ItemComp) {
-		M_Ratio r;
-		std::memcpy(&r, &BEEp_Rec(comp).u.comp.pixelAspect, sizeof r);
-		compAspect = RatioValue(r, 1.0);
-	}
-	/* the destination is the parent's source aspect (its own destination when it has none) */
-	double dst = compAspect;
-	if (rec.parentID != 0 && rec.comp) {
-		BEE_LayerH parent = nullptr;
+	BEE_LayerH parent = nullptr;
+	if (rec.parentID != 0 && rec.comp)
 		BEE_LookupLayerID(rec.comp, (uint32_t)rec.parentID, &parent);
-		if (parent && parent != layer && BEEp_LayerRec(parent).kind == BEE_LayerAV && BEEp_LayerRec(parent).source) {
-			M_Ratio r = {1, 1};
-			if (ErrCode err = BEE_GetItemHSF(BEEp_LayerRec(parent).source, &r))
-				return err;
-			dst = RatioValue(r, compAspect);
-		} else if (parent && parent != layer) {
-			dst = 1.0;
-		}
+	return parent != layer ? parent : nullptr;
+}
+
+/* The source aspect of layer when its destination aspect is dst: the source item's for an
+ * audio/video layer (dst when the item's ratio has no value), 1 for lights and cameras. */
+ErrCode SourceAspect(BEE_LayerH layer, double dst, double *source)
+{
+	const BEE_Layer &rec = BEEp_LayerRec(layer);
+	*source = rec.kind == BEE_LayerAV ? dst : 1.0;
+	if (rec.kind != BEE_LayerAV || !rec.source)
+		return VT_ErrNone;
+	M_Ratio r = {1, 1};
+	if (ErrCode err = BEE_GetItemHSF(rec.source, &r))
+		return err;
+	*source = RatioValue(r, dst);
+	return VT_ErrNone;
+}
+
+} // namespace
+
+ErrCode BEEp_LayerAspectsUnder(BEE_LayerH layer, BEE_LayerH parent, double *source, double *destination)
+{
+	/* The destination is the parent's source aspect, which may itself fall back to the parent's
+	 * own destination: walk up to the first parent with an aspect of its own, at most as many
+	 * steps as the composition has layers (a damaged chain could loop). */
+	double dst = CompAspect(BEEp_LayerRec(layer).comp);
+	std::vector<BEE_LayerH> chain;
+	for (BEE_LayerH at = parent; at && chain.size() < 1024; at = NamedParent(at)) {
+		if (std::find(chain.begin(), chain.end(), at) != chain.end() || at == layer)
+			break;
+		chain.push_back(at);
 	}
-	double src = 1.0;
-	if (rec.kind == BEE_LayerAV && rec.source) {
-		M_Ratio r = {1, 1};
-		if (ErrCode err = BEE_GetItemHSF(rec.source, &r))
+	for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+		if (ErrCode err = SourceAspect(*it, dst, &dst))
 			return err;
-		src = r.scale ? RatioValue(r, dst) : dst;
-	}
+	double src = dst;
+	if (ErrCode err = SourceAspect(layer, dst, &src))
+		return err;
 	*source = src;
 	*destination = dst;
 	return VT_ErrNone;
+}
+
+ErrCode BEEp_LayerAspects(BEE_LayerH layer, double *source, double *destination)
+{
+	return BEEp_LayerAspectsUnder(layer, NamedParent(layer), source, destination);
 }
 
 ErrCode BEEp_ParentAt(BEE_LayerH layer, const T_Time &layerTime, BEE_LayerH *parent, T_Time *parentTime)

@@ -268,7 +268,8 @@ ErrCode BEEp_InsertMask(BEE_LayerH layer, int32_t index, BEE_MaskH mask)
 	for (int32_t i = 0; i < count; ++i)
 		if (BEEp_At<BEE_MaskH>(masks, i) == mask)
 			return BEEp_BadParam(BEEp_SiteInsertMask, "BEEp_InsertMask");
-	if (index < -1 || index > count)
+	/* masks cut a layer's own picture: lights and cameras have none (and none is saved for them) */
+	if (BEEp_LayerRec(layer).kind != BEE_LayerAV || index < -1 || index > count)
 		return BEEp_BadParam(BEEp_SiteInsertMask, "BEEp_InsertMask");
 	if (count >= BEE_MAX_MASKS) {
 		Up_ReportErrString(BEEp_Loc(BEEp_SiteInsertMask), U_SevError, BEEp_Str(BEEp_StrTooManyMasks));

@@ -116,11 +116,15 @@ ErrCode SaveFile(const char *path, uint32_t value1, uint32_t value2)
 		return err;
 	if (ErrCode err = WriteInto(temp, value1, value2))
 		return err;
-	if (ErrCode err = FILE_Delete(target)) {
+	/* The finished file's contents change places with the target's in one step, and the old
+	 * contents, now under the temporary name, go. Deleting the target before a rename would leave
+	 * no project under its name if the rename failed. */
+	if (ErrCode err = FILE_ExchFileData(temp, target)) {
 		FILE_Delete(temp);
 		return err;
 	}
-	return FILE_Rename(temp, name);
+	FILE_Delete(temp);
+	return VT_ErrNone;
 }
 
 ErrCode CheckPath(const char *path, int32_t site, const char *operation)

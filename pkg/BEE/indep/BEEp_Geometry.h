@@ -75,6 +75,8 @@ ErrCode BEEp_PathAngle(BEE_LayerH layer, const T_Time &layerTime, double *degree
 bool BEEp_LayerIs3D(const BEE_Layer &rec);
 /* Source and destination pixel aspects (x factors) of a checked layer. */
 ErrCode BEEp_LayerAspects(BEE_LayerH layer, double *source, double *destination);
+/* The same as if the layer's parent were parent (null: none), for re-parenting. */
+ErrCode BEEp_LayerAspectsUnder(BEE_LayerH layer, BEE_LayerH parent, double *source, double *destination);
 /* The layer's own matrix (no parent) in 4x4 form (2-D layers lifted uniformly); origin may be
  * null. */
 ErrCode BEEp_LocalMatrix4(BEE_LayerH layer, const T_Time &layerTime, const M_FixedPoint *origin,

@@ -154,6 +154,8 @@ struct FILEp_Fork {
 	int32_t fd;          /* -1 while closed */
 	int32_t permission;  /* FILE_Closed or FILE_Perm... */
 	int64_t position;
+	int64_t sizeSeen;    /* the size last asked of the open fork (-1: not asked since it was opened
+	                      * or cut); files only shrink through FILE_SetForkSize */
 };
 
 /* Write buffer: bytes [start, start + length) of the data fork not yet written. */

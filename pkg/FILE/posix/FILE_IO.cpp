@@ -73,7 +73,7 @@ ErrCode OpenFork(FILEp_SpecRec &rec, int32_t fork, int32_t permission, int32_t o
 		close(fd);
 		return FILEp_ReportState(site, FILE_ErrIsDirectory, FILEp_StrCannotDirectory, FILEp_StrOpen);
 	}
-	target = FILEp_Fork{fd, permission, 0};
+	target = FILEp_Fork{fd, permission, 0, -1};
 	if (fork == FILE_DataFork)
 		rec.asynchOpen = (options & FILE_OpenAsynch) != 0;
 	FILEp_NoteOpened(rec);
@@ -93,7 +93,7 @@ ErrCode CloseFork(FILEp_SpecRec &rec, int32_t fork, int32_t site)
 	}
 	if (close(target.fd) != 0 && !result)
 		result = FILEp_ReportErrno(site, errno, FILEp_StrClosing, ForkPath(rec, fork));
-	target = FILEp_Fork{-1, FILE_Closed, 0};
+	target = FILEp_Fork{-1, FILE_Closed, 0, -1};
 	FILEp_NoteClosed(rec);
 	return result;
 }
@@ -277,10 +277,13 @@ ErrCode FILE_ReadFork(FILE_Spec spec, int32_t fork, int64_t count, void *buffer,
 		if (ErrCode err = FILEp_FlushBuffer(*rec, FILEp_SiteRead))
 			return err;
 	}
-	if (actual == nullptr) {
+	/* An exact read past the end reads nothing. The size is asked only when the read reaches
+	 * beyond the size last seen, so that a run of small reads does not query it each time. */
+	if (actual == nullptr && (target->position > target->sizeSeen || count > target->sizeSeen - target->position)) {
 		int64_t size;
 		if (ErrCode err = ForkSize(*rec, fork, FILEp_SiteRead, &size))
 			return err;
+		target->sizeSeen = size;
 		if (target->position > size || count > size - target->position)
 			return FILEp_ReportFailure(FILEp_SiteRead, eofErr, FILEp_StrReadingFrom, path());
 	}
@@ -473,6 +476,7 @@ ErrCode FILE_SetForkSize(FILE_Spec spec, int32_t fork, int64_t size)
 		if (ErrCode err = FILEp_FlushBuffer(*rec, FILEp_SiteSize))
 			return err;
 	}
+	target->sizeSeen = -1;
 	if (ftruncate(target->fd, size) != 0)
 		return FILEp_ReportErrno(FILEp_SiteSize, errno, FILEp_StrSettingSizeOf, path);
 	if (target->position > size)
