@@ -265,6 +265,29 @@ TEST_F(CacheTest, RenderingUnderAMemoryLimitEvictsTheLeastImportantFrames)
 	EXPECT_EQ(Probe(comp, Options(100)), 1);
 }
 
+/* Judging a frame may scan the project, and under a memory limit the scan's request for memory
+ * purges frames, among them the ones still to be judged: the look-up must not touch them. */
+TEST_F(CacheTest, FramesPurgedWhileOthersAreJudgedAreLeftAlone)
+{
+	BEE_RenderOptions deep = Options(1);
+	deep.depth = 1;
+	Store(comp, deep, 0, 0, 64);          /* two frames at one time: two candidates */
+	Store(comp, Options(1), 0, 0, 64);
+	BEE_ItemH folder = nullptr;
+	ASSERT_EQ(BEE_CmdNewFolder(nullptr, "Newer", &folder), 0);
+	ASSERT_EQ(BEE_TouchItem(folder, BEE_StampVideo, nullptr, nullptr), 0); /* the stamp moves on */
+	EMUL_SetMemUsageLimits(0, EMUL_GetAllocatedBytes() + 256);
+	Lookup out = Find(comp, Options(1));
+	EXPECT_TRUE(out.err == 0 || out.err == VT_ErrOutOfMemory) << out.err;
+	if (out.found) {
+		EXPECT_EQ(BEE_CheckinItemFrame(&out.frame), 0);
+	}
+	EMUL_ClearMemUsageLimits();
+	messages.Clear();
+	Store(comp, Options(1));
+	EXPECT_EQ(Probe(comp, Options(1)), 1);
+}
+
 TEST_F(CacheTest, MemoryLimitTooSmallForOneFrameFailsCleanly)
 {
 	Store(comp, Options(0));

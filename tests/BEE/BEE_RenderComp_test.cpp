@@ -378,4 +378,22 @@ TEST_F(RenderCompTest, TheSecondRequestComesFromTheCache)
 	EXPECT_EQ(Outstanding(), 0u);
 }
 
+/* In low memory mode the cache holds each item's newest frame; a caller asking to write a fresh
+ * frame still gets it alone, and the frame leaves the cache at its check-in. */
+TEST_F(RenderCompTest, AWritableFrameInLowMemoryMode)
+{
+	Place(Solid(8, 8, 0xFF0000), 0, 0);
+	ASSERT_EQ(BEE_SetMemoryMode(BEE_MemoryLow), 0);
+	const BEE_RenderOptions o = Options();
+	BEE_ItemFrame frame = {};
+	for (int round = 0; round < 2; ++round) {
+		ASSERT_EQ(BEE_CheckoutItemFrame(comp, &o, BEE_FrameWritable, &frame), 0) << messages.LastLogged();
+		EXPECT_NE(frame.world, nullptr);
+		const uint32_t out = Outstanding();   /* the cache also holds the solid's newest frame */
+		EXPECT_EQ(BEE_CheckinItemFrame(&frame), 0);
+		EXPECT_EQ(Outstanding(), out - 1);
+	}
+	ASSERT_EQ(BEE_SetMemoryMode(BEE_MemoryNormal), 0);
+}
+
 } // namespace

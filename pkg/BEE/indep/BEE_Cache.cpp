@@ -5,6 +5,7 @@
 #include "BEE/indep/BEEp_Cache.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "EMUL.h"
@@ -12,6 +13,14 @@
 namespace {
 
 int32_t gLiveFrames = 0;
+/* The frames in the cache by serial: a candidate judged after a purge finds its frame gone. */
+std::unordered_map<uint32_t, const BEEp_CachedFrame *> gFramesBySerial;
+
+BEEp_Candidate CandidateOf(const MC_Stuff &stuff)
+{
+	auto *frame = static_cast<BEEp_CachedFrame *>(stuff.purgeRefcon);
+	return {frame, stuff.outstanding, frame->options, frame->stamp, frame->index, frame->serial};
+}
 uint32_t gNextSerial = 1;
 std::unordered_set<BEE_ItemH> gItemsWithDirs;
 
@@ -61,6 +70,7 @@ ErrCode Purge(void *refcon, MC_BagH, int32_t, const MC_Stuff *, int32_t mode, FI
 		BEEp_CacheNotifyPurge(*frame);
 	BEEp_CacheForgetHeld(frame);
 	BM_DisposeWorld(frame->world);
+	gFramesBySerial.erase(frame->serial);
 	delete frame;
 	--gLiveFrames;
 	*answer = MC_PurgeDelete;
@@ -137,8 +147,7 @@ ErrCode VisitCandidate(void *refcon, MC_BagH, int32_t, const MC_Stuff *stuff)
 	if (order > 0)
 		return kStopWalk;
 	if (order == 0 && stuff->purge == Purge)
-		state.candidates->push_back(
-		    {static_cast<BEEp_CachedFrame *>(stuff->purgeRefcon), stuff->outstanding});
+		state.candidates->push_back(CandidateOf(*stuff));
 	return VT_ErrNone;
 }
 
@@ -153,47 +162,56 @@ ErrCode CheckRequest(BEE_ItemH item, const BEE_RenderOptions *options, int32_t s
 }
 
 /* The best frame for want among the candidates (exact first, else the first sufficient);
- * stale frames nobody holds are deleted on the way. */
+ * stale frames nobody holds are deleted on the way. A chosen frame that a purge took while the
+ * others were judged is chosen again from what is left. */
 ErrCode Choose(MC_BagH bag, BEE_ItemH item, const BEE_RenderOptions &want, bool writable,
                BEEp_CachedFrame **chosen, bool *reused)
 {
-	*chosen = nullptr;
-	*reused = false;
-	std::vector<BEEp_Candidate> candidates;
-	if (ErrCode err = BEEp_CacheCandidates(item, want, &candidates))
-		return err;
-	std::vector<int32_t> staleOnes;
-	for (const BEEp_Candidate &candidate : candidates) {
-		BEEp_CachedFrame &frame = *candidate.frame;
-		bool stale = false;
-		if (ErrCode err = BEEp_CacheStale(item, frame.options, frame.stamp, &stale))
+	for (;;) {
+		*chosen = nullptr;
+		*reused = false;
+		std::vector<BEEp_Candidate> candidates;
+		if (ErrCode err = BEEp_CacheCandidates(item, want, &candidates))
 			return err;
-		if (stale) {
-			if (candidate.outstanding == 0)
-				staleOnes.push_back(frame.index);
-			continue;
-		}
-		if (!BEEp_CacheUsable(frame.options, want) || (writable && candidate.outstanding > 0))
-			continue;
-		if (BEEp_CacheExact(frame.options, want)) {
-			*chosen = &frame;
-			*reused = false;
-			break;
-		}
-		bool sufficient = false;
-		if (*chosen == nullptr) {
-			if (ErrCode err = BEEp_CacheSufficient(item, frame.options, frame.stamp, want, &sufficient))
+		std::vector<BEEp_Candidate> staleOnes;
+		const BEEp_Candidate *best = nullptr;
+		for (const BEEp_Candidate &candidate : candidates) {
+			bool stale = false;
+			if (ErrCode err = BEEp_CacheStale(item, candidate.options, candidate.stamp, &stale))
 				return err;
-			if (sufficient) {
-				*chosen = &frame;
-				*reused = true;
+			if (stale) {
+				if (candidate.outstanding == 0)
+					staleOnes.push_back(candidate);
+				continue;
+			}
+			if (!BEEp_CacheUsable(candidate.options, want) || (writable && candidate.outstanding > 0))
+				continue;
+			if (BEEp_CacheExact(candidate.options, want)) {
+				best = &candidate;
+				*reused = false;
+				break;
+			}
+			if (best == nullptr) {
+				bool sufficient = false;
+				if (ErrCode err = BEEp_CacheSufficient(item, candidate.options, candidate.stamp, want, &sufficient))
+					return err;
+				if (sufficient) {
+					best = &candidate;
+					*reused = true;
+				}
 			}
 		}
+		for (const BEEp_Candidate &stale : staleOnes)
+			if (BEEp_CacheAlive(stale))
+				if (ErrCode err = MC_DeleteStuffByID(bag, stale.index))
+					return err;
+		if (best == nullptr)
+			return VT_ErrNone;
+		if (BEEp_CacheAlive(*best)) {
+			*chosen = best->frame;
+			return VT_ErrNone;
+		}
 	}
-	for (int32_t index : staleOnes)
-		if (ErrCode err = MC_DeleteStuffByID(bag, index))
-			return err;
-	return VT_ErrNone;
 }
 
 } // namespace
@@ -266,6 +284,7 @@ ErrCode BEEp_CacheAddFrame(BEE_ItemH item, const BEE_RenderOptions *options, BM_
 		return drop(err);
 	cached->index = index;
 	++gLiveFrames;
+	gFramesBySerial[cached->serial] = cached;
 	/* from here on the stuff owns the frame: deleting it disposes of the world */
 	ErrCode err = MC_AddStuffToSortDir(dir, index);
 	if (err == VT_ErrNone)
@@ -411,12 +430,17 @@ namespace {
 ErrCode CollectAll(void *refcon, MC_BagH, int32_t, const MC_Stuff *stuff)
 {
 	if (stuff->purge == Purge)
-		static_cast<std::vector<BEEp_Candidate> *>(refcon)->push_back(
-		    {static_cast<BEEp_CachedFrame *>(stuff->purgeRefcon), stuff->outstanding});
+		static_cast<std::vector<BEEp_Candidate> *>(refcon)->push_back(CandidateOf(*stuff));
 	return VT_ErrNone;
 }
 
 } // namespace
+
+bool BEEp_CacheAlive(const BEEp_Candidate &candidate)
+{
+	const auto found = gFramesBySerial.find(candidate.serial);
+	return found != gFramesBySerial.end() && found->second == candidate.frame;
+}
 
 ErrCode BEEp_CacheItemFrames(BEE_ItemH item, std::vector<BEEp_Candidate> *frames)
 {

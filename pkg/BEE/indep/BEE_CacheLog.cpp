@@ -50,10 +50,9 @@ ErrCode IsCached(BEE_ItemH item, const BEE_RenderOptions &request, bool *cached)
 	if (ErrCode err = BEEp_CacheCandidates(item, want, &candidates))
 		return err;
 	for (const BEEp_Candidate &candidate : candidates) {
-		const BEEp_CachedFrame &frame = *candidate.frame;
-		if (!BEEp_CacheUsable(frame.options, want))
+		if (!BEEp_CacheUsable(candidate.options, want))
 			continue;
-		if (ErrCode err = BEEp_CacheSufficient(item, frame.options, frame.stamp, want, cached))
+		if (ErrCode err = BEEp_CacheSufficient(item, candidate.options, candidate.stamp, want, cached))
 			return err;
 		if (*cached)
 			return VT_ErrNone;

@@ -59,10 +59,10 @@ ErrCode DropFrames(MC_BagH bag, BEE_ItemH item, Select drop)
 		if (candidate.outstanding != 0)
 			continue;
 		bool selected = false;
-		if (ErrCode err = drop(*candidate.frame, &selected))
+		if (ErrCode err = drop(candidate, &selected))
 			return err;
-		if (selected)
-			if (ErrCode err = MC_DeleteStuffByID(bag, candidate.frame->index))
+		if (selected && BEEp_CacheAlive(candidate))
+			if (ErrCode err = MC_DeleteStuffByID(bag, candidate.index))
 				return err;
 	}
 	return VT_ErrNone;
@@ -82,8 +82,8 @@ ErrCode KeepNewest(MC_BagH bag, BEE_ItemH item)
 		return VT_ErrNone;
 	if (ErrCode err = BEEp_CacheHold(newest))
 		return err;
-	return DropFrames(bag, item, [&](BEEp_CachedFrame &frame, bool *selected) {
-		*selected = &frame != newest;
+	return DropFrames(bag, item, [&](const BEEp_Candidate &candidate, bool *selected) {
+		*selected = candidate.frame != newest;
 		return VT_ErrNone;
 	});
 }
@@ -218,8 +218,8 @@ ErrCode BEE_FreeUpSomeMemory(MC_BagH bag, int32_t mayClearUndo, int32_t *undoCle
 		gReleased = true;
 		gReleasedAt = now;
 		for (BEE_ItemH item : BEEp_CacheItems()) {
-			ErrCode err = DropFrames(global, item, [&](BEEp_CachedFrame &frame, bool *selected) {
-				return BEEp_CacheStale(item, frame.options, frame.stamp, selected);
+			ErrCode err = DropFrames(global, item, [&](const BEEp_Candidate &candidate, bool *selected) {
+				return BEEp_CacheStale(item, candidate.options, candidate.stamp, selected);
 			});
 			if (err)
 				return err;

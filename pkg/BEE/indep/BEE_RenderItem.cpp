@@ -157,6 +157,11 @@ ErrCode BEE_CheckoutItemFrame(BEE_ItemH item, const BEE_RenderOptions *options, 
 			/* a fresh frame is checked out for reading; look it up again as the caller asks */
 			if (ErrCode err = BEE_CheckinItemFrame(&cached))
 				return err;
+			/* in low memory mode the cache itself holds the item's newest frame: it lets go, so
+			 * that the caller can have the frame alone */
+			if (BEEp_CacheMemoryMode() == BEE_MemoryLow)
+				if (ErrCode err = BEEp_CacheRelease(item))
+					return err;
 			if (ErrCode err = BEE_CheckoutCachedItemFrame(nullptr, item, &snapped, flags, &found, &reused, &cached))
 				return err;
 			if (!found)

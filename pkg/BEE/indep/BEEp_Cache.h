@@ -65,11 +65,20 @@ struct BEEp_CachedFrame {
 	uint32_t serial;             /* the key's serial: later frames have larger ones */
 };
 
-/* A frame of the item's directory at the request's time, with its stuff's outstanding check-outs. */
+/* A frame of the item's directory at the request's time, with its stuff's outstanding check-outs,
+ * copied when collected. Judging a frame may ask for memory (a scan of the project), which may
+ * purge frames: the copy is what is judged, and the frame itself is reached only while
+ * BEEp_CacheAlive says it is still there. */
 struct BEEp_Candidate {
 	BEEp_CachedFrame *frame;
 	uint32_t outstanding;
+	BEE_RenderOptions options;
+	uint32_t stamp;
+	int32_t index;
+	uint32_t serial;
 };
+/* Whether the candidate's frame is still in the cache. */
+bool BEEp_CacheAlive(const BEEp_Candidate &candidate);
 
 /* The global bag, checking bag (null or the global bag, else the report at site). */
 ErrCode BEEp_CacheBag(MC_BagH bag, int32_t site, MC_BagH *global);
