@@ -255,6 +255,21 @@ TEST_F(CacheTest, ItemsFramesLeaveWithTheItem)
 	EXPECT_EQ(Probe(comp, Options(0)), 1);
 }
 
+/* A frame checked out for writing is in no directory while it is out: it still leaves with its
+ * item, at its check-in. */
+TEST_F(CacheTest, FrameOutForWritingLeavesWithItsItem)
+{
+	BEE_ItemH solid = Add(BEE_ItemSolid, "Gone");
+	Store(solid, Options(0));
+	Lookup out = Find(solid, Options(0), BEE_FrameWritable);
+	ASSERT_EQ(out.found, 1);
+	ASSERT_EQ(BEEp_RemoveItem(solid, nullptr, nullptr), 0);
+	ASSERT_EQ(BEEp_DisposeItem(solid), 0);
+	EXPECT_EQ(BagCount(), 1);
+	EXPECT_EQ(BEE_CheckinItemFrame(&out.frame), 0);
+	EXPECT_EQ(BagCount(), 0);
+}
+
 TEST_F(CacheTest, BadArgumentsAreRefused)
 {
 	const BEE_RenderOptions options = Options();

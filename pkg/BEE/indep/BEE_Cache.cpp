@@ -14,7 +14,7 @@ namespace {
 
 int32_t gLiveFrames = 0;
 /* The frames in the cache by serial: a candidate judged after a purge finds its frame gone. */
-std::unordered_map<uint32_t, const BEEp_CachedFrame *> gFramesBySerial;
+std::unordered_map<uint32_t, BEEp_CachedFrame *> gFramesBySerial;
 
 BEEp_Candidate CandidateOf(const MC_Stuff &stuff)
 {
@@ -478,5 +478,9 @@ void BEEp_CacheForgetItem(BEE_ItemH item)
 		if (candidate.outstanding == 0)
 			MC_DeleteStuffByID(bag, candidate.frame->index);
 	}
+	/* a frame checked out for writing is in no directory; it too leaves at its check-in */
+	for (auto &[serial, frame] : gFramesBySerial)
+		if (frame->item == item)
+			frame->item = nullptr;
 	MC_DisposeSortDir(dir);
 }
