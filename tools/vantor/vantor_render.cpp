@@ -130,8 +130,9 @@ RenderStatus RenderFrames(Engine &engine, const Plan &plan, const std::vector<in
 		bool interrupted = false;
 		std::string error;
 		if (!engine.RenderFrame(plan.comp, frame, plan.settings, &image, &interrupted, &error)) {
-			if (!interrupted && plan.args.memoryLimit && error.find("(code 4)") != std::string::npos)
-				error += "; the memory limit of " + SizeText(plan.args.memoryLimit) + " is too small for this frame";
+			if (!interrupted && plan.memoryLimit && error.find("(code 4)") != std::string::npos)
+				error += "; the memory limit of " + SizeText(plan.memoryLimit) + " is too small for this frame" +
+				         (plan.args.memoryLimit ? "" : " (raise it with --memory-limit)");
 			sink.Failed(error);
 			return interrupted ? kRenderInterrupted : kRenderFailed;
 		}
