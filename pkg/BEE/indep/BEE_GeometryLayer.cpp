@@ -543,7 +543,11 @@ ErrCode BEE_GetPreRotLayerToWorldMatrix3(BEE_LayerH layer, const T_Time *layerTi
 	return VT_ErrNone;
 }
 
-ErrCode BEE_GetParentMatrix4(BEE_LayerH layer, const T_Time *layerTime, int32_t *hasParent, M_Matrix4 *matrix)
+namespace {
+
+/* The parent's matrix (the identity without a parent) in the form the layer function gives. */
+template <typename Matrix, typename LayerFn>
+ErrCode ParentMatrix(BEE_LayerH layer, const T_Time *layerTime, int32_t *hasParent, Matrix *matrix, LayerFn of)
 {
 	if (matrix)
 		matrix->SetZero();
@@ -556,37 +560,26 @@ ErrCode BEE_GetParentMatrix4(BEE_LayerH layer, const T_Time *layerTime, int32_t 
 	T_Time parentTime;
 	if (ErrCode err = BEEp_ParentAt(layer, *layerTime, &parent, &parentTime))
 		return err;
-	M_Matrix4 m;
+	Matrix m;
 	m.SetIdentity();
 	if (parent)
-		if (ErrCode err = World4(parent, parentTime, nullptr, &m))
+		if (ErrCode err = of(parent, parentTime, nullptr, &m))
 			return err;
 	*matrix = m;
 	*hasParent = parent != nullptr;
 	return VT_ErrNone;
 }
 
+} // namespace
+
+ErrCode BEE_GetParentMatrix4(BEE_LayerH layer, const T_Time *layerTime, int32_t *hasParent, M_Matrix4 *matrix)
+{
+	return ParentMatrix(layer, layerTime, hasParent, matrix, World4);
+}
+
 ErrCode BEE_GetParentMatrix3(BEE_LayerH layer, const T_Time *layerTime, int32_t *hasParent, M_Matrix3 *matrix)
 {
-	if (matrix)
-		matrix->SetZero();
-	if (hasParent)
-		*hasParent = 0;
-	if (ErrCode err = CheckArgs(layer, layerTime, hasParent && matrix ? matrix : nullptr, BEEp_SiteGeomParent,
-	                            "BEE_GetParentMatrix"))
-		return err;
-	BEE_LayerH parent = nullptr;
-	T_Time parentTime;
-	if (ErrCode err = BEEp_ParentAt(layer, *layerTime, &parent, &parentTime))
-		return err;
-	M_Matrix3 m;
-	m.SetIdentity();
-	if (parent)
-		if (ErrCode err = Comp3(parent, parentTime, nullptr, &m))
-			return err;
-	*matrix = m;
-	*hasParent = parent != nullptr;
-	return VT_ErrNone;
+	return ParentMatrix(layer, layerTime, hasParent, matrix, Comp3);
 }
 
 ErrCode BEE_GetLayerAutoOrientMatrix(BEE_LayerH layer, const T_Time *layerTime, M_Matrix4 *matrix)

@@ -83,26 +83,6 @@ void Forget(BEEp_ProjectReader &reader, BEE_ItemH top)
 	std::erase_if(reader.comps, [top](const BEEp_PendingComp &comp) { return InSubtree(comp.comp, top); });
 }
 
-/* A comment read back always ends with its terminator. */
-ErrCode ReadComment(SLU_File *file, const SLU_Cursor &parent, Handle *comment)
-{
-	Handle text = nullptr;
-	if (ErrCode err = SLU_ReadHandle(file, &parent, BEEp_ID_CMTA, &text))
-		return err;
-	if (!text)
-		return VT_ErrNone;
-	const Size size = GetHandleSize(text);
-	if (size == 0 || (*text)[size - 1] != 0) {
-		SetHandleSize(text, size + 1);
-		if (MemError()) {
-			DisposeHandle(text);
-			return VT_ErrOutOfMemory;
-		}
-		(*text)[size] = 0;
-	}
-	*comment = text;
-	return VT_ErrNone;
-}
 
 ErrCode TellProgress(BEEp_ProjectReader &reader, BEE_ItemH item)
 {
@@ -258,7 +238,7 @@ ErrCode ReadItemParts(BEEp_ProjectReader &reader, const SLU_Cursor &chunk, const
 {
 	if (idta[57]) {
 		Handle comment = nullptr;
-		if (ErrCode err = ReadComment(reader.file, chunk, &comment))
+		if (ErrCode err = BEEp_ReadComment(reader.file, chunk, &comment))
 			return err;
 		BEEp_Rec(item).comment = comment;
 	}
@@ -479,4 +459,25 @@ ErrCode BEEp_ReadProjectChunks(BEEp_ProjectReader &reader, BEEp_ProjectHead *hea
 	}
 	*root = folder;
 	return err;
+}
+
+/* A comment read back always ends with its terminator. */
+ErrCode BEEp_ReadComment(SLU_File *file, const SLU_Cursor &parent, Handle *comment)
+{
+	Handle text = nullptr;
+	if (ErrCode err = SLU_ReadHandle(file, &parent, BEEp_ID_CMTA, &text))
+		return err;
+	if (!text)
+		return VT_ErrNone;
+	const Size size = GetHandleSize(text);
+	if (size == 0 || (*text)[size - 1] != 0) {
+		SetHandleSize(text, size + 1);
+		if (MemError()) {
+			DisposeHandle(text);
+			return VT_ErrOutOfMemory;
+		}
+		(*text)[size] = 0;
+	}
+	*comment = text;
+	return VT_ErrNone;
 }

@@ -356,25 +356,6 @@ ErrCode ReadGuides(SLU_File *file, const SLU_Cursor &chunk, BEE_LayerH layer)
 	return SLU_Ascend(file, &gide);
 }
 
-ErrCode ReadLayerComment(SLU_File *file, const SLU_Cursor &chunk, BEE_LayerH layer)
-{
-	Handle text = nullptr;
-	if (ErrCode err = SLU_ReadHandle(file, &chunk, BEEp_ID_CMTA, &text))
-		return err;
-	if (!text)
-		return VT_ErrNone;
-	const Size size = GetHandleSize(text);
-	if (size == 0 || (*text)[size - 1] != 0) {
-		SetHandleSize(text, size + 1);
-		if (MemError()) {
-			DisposeHandle(text);
-			return VT_ErrOutOfMemory;
-		}
-		(*text)[size] = 0;
-	}
-	BEEp_LayerRec(layer).comment = text;
-	return VT_ErrNone;
-}
 
 /* Everything after 'ldta' and the inline solid. */
 ErrCode ReadLayerBody(BEEp_ProjectReader &reader, const SLU_Cursor &chunk, BEE_LayerH layer, bool hasComment)
@@ -389,7 +370,14 @@ ErrCode ReadLayerBody(BEEp_ProjectReader &reader, const SLU_Cursor &chunk, BEE_L
 		return err;
 	if (ErrCode err = ReadGuides(file, chunk, layer))
 		return err;
-	return hasComment ? ReadLayerComment(file, chunk, layer) : VT_ErrNone;
+	if (!hasComment)
+		return VT_ErrNone;
+	Handle comment = nullptr;   /* read first: the layer's block may move while it is read */
+	if (ErrCode err = BEEp_ReadComment(file, chunk, &comment))
+		return err;
+	if (comment)
+		BEEp_LayerRec(layer).comment = comment;
+	return VT_ErrNone;
 }
 
 } // namespace

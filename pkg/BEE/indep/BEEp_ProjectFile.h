@@ -241,6 +241,9 @@ ErrCode BEEp_ReadItem(BEEp_ProjectReader &reader, const SLU_Cursor &itemChunk, B
  * list). */
 ErrCode BEEp_ReadLayer(BEEp_ProjectReader &reader, BEE_ItemH comp, const SLU_Cursor &layerChunk,
                        BEE_LayerH *layer);
+/* The 'cmta' comment inside parent into *comment (left alone when there is none); a comment
+ * read back always ends with its terminator. */
+ErrCode BEEp_ReadComment(SLU_File *file, const SLU_Cursor &parent, Handle *comment);
 /* Counts a damaged section: 0 to go on, or err when the load must end with it (the tenth, or a
  * lack of memory that a 1 MB test allocation confirms). */
 ErrCode BEEp_SkipSection(BEEp_ProjectReader &reader, ErrCode err);
