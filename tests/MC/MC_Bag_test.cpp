@@ -136,8 +136,10 @@ TEST_F(CacheTest, ASpillableStuffNeedsItsSpillWordAndReloadCallback)
 	EXPECT_EQ(MC_AddStuff(bag, MC_StuffSpillable, &key, 0, mc_test::Payloads::Purge, &p, &p,
 	                      nullptr, &p, &index),
 	          VT_ErrBadParam);
+	index = 5;
 	EXPECT_EQ(MC_AddStuff(bag, 0x4, &key, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &index),
 	          VT_ErrBadParam);
+	EXPECT_EQ(index, MC_NO_STUFF) << "an unknown flag";
 	MC_SortDirH importance = nullptr;
 	ASSERT_EQ(MC_InqBagImportanceSortDir(bag, &importance), 0);
 	EXPECT_TRUE(KeysOf(importance).empty());

@@ -30,39 +30,6 @@ ErrCode CheckComp(BEE_ItemH comp, int32_t site)
 	return VT_ErrNone;
 }
 
-/* floor(a / b) for b > 0. */
-int64_t FloorDiv(int64_t a, int64_t b)
-{
-	const int64_t q = a / b;
-	return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-/* The grid step of a snapping composition (its frame, or half of it). */
-ErrCode GridStep(const BEE_CompPart &comp, T_Time *step)
-{
-	const T_Time frame = comp.frameDuration;
-	if (!(comp.flags & BEE_CompFlagSnapHalfFrames)) {
-		*step = frame;
-		return VT_ErrNone;
-	}
-	const T_Time half = {1, 2};
-	return T_MulTime(&frame, &half, step);
-}
-
-ErrCode Snap(const BEE_CompPart &comp, const T_Time &time, T_Time *snapped)
-{
-	T_Time step;
-	if (ErrCode err = GridStep(comp, &step))
-		return err;
-	if (step.value <= 0 || step.scale == 0 || time.scale == 0)
-		return BEEp_BadParam(BEEp_SiteRenderOptions, "frame grid");
-	const int64_t count = FloorDiv((int64_t)time.value * step.scale, (int64_t)time.scale * step.value);
-	if (count < INT32_MIN || count > INT32_MAX)
-		return BEEp_BadParam(BEEp_SiteRenderOptions, "frame grid");
-	const T_Time steps = {(int32_t)count, 1};
-	return T_MulTime(&step, &steps, snapped);
-}
-
 } // namespace
 
 double BEEp_RatioValue(const M_Ratio &ratio)
@@ -80,17 +47,9 @@ ErrCode BEEp_CheckOptions(const BEE_RenderOptions *options, int32_t site, const 
 
 ErrCode BEEp_SnapOptions(BEE_ItemH item, BEE_RenderOptions *options)
 {
-	if (!IsComp(item))
-		return VT_ErrNone;
-	const BEE_CompPart &comp = BEEp_Rec(item).u.comp;
-	if (comp.flags & (BEE_CompFlagSnapFrames | BEE_CompFlagSnapHalfFrames)) {
-		T_Time snapped;
-		if (ErrCode err = Snap(comp, options->time, &snapped))
-			return err;
-		options->time = snapped;
-	}
-	options->frameDuration = comp.frameDuration;
-	return VT_ErrNone;
+	/* the frame cache's grid, so that a request and the frame it stores always agree */
+	const BEE_RenderOptions asked = *options;
+	return BEEp_CacheSnapOptions(item, &asked, options);
 }
 
 ErrCode BEE_SnapItemTime(BEE_ItemH item, const T_Time *time, T_Time *snapped)

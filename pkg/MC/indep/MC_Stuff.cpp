@@ -120,9 +120,10 @@ ErrCode MC_AddStuff(MC_BagH bag, uint32_t flags, const MC_Key *key, uint32_t cos
                     void *reloadRefcon, int32_t *index)
 {
 	MCp_Nest nest;
+	if (index)
+		*index = MC_NO_STUFF;
 	if (index == nullptr || key == nullptr || (flags & ~kCallerFlags))
 		return MCp_BadParam(MCp_SiteAddStuff);
-	*index = MC_NO_STUFF;
 	if (ErrCode err = MCp_CheckBag(bag, MCp_SiteAddStuff))
 		return err;
 	if ((flags & MC_StuffSpillable) && (spillWord == nullptr || reload == nullptr)) {
