@@ -259,6 +259,25 @@ bool Engine::FindComp(const std::optional<std::string> &name, int32_t ordinal,
 	return true;
 }
 
+bool Engine::RenderAtFactor(const CompFacts &comp, const FrameSettings &settings, std::string *error)
+{
+	if (settings.downsampleH == 1 && settings.downsampleV == 1)
+		return true;
+	BEE_CompSettings own = {};
+	if (ErrCode err = BEE_GetCompSettings(comp.item, &own)) {
+		*error = Failure("cannot read the settings of \"" + comp.name + "\"", err);
+		return false;
+	}
+	own.dsf = BEE_MAKE_DSF(settings.downsampleH, settings.downsampleV);
+	BEE_CmdArgs args = {{0, 0, reinterpret_cast<intptr_t>(&own)}};
+	if (ErrCode err = BEE_DoCommand(BEE_CmdIdCompSettings, &args)) {
+		*error = Failure("cannot set the downsample factor of \"" + comp.name + "\"", err);
+		return false;
+	}
+	BEE_ClearUndoRedo();
+	return true;
+}
+
 bool Engine::OverrideQuality(bool best, std::string *error)
 {
 	CompWalk walk;

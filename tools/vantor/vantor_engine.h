@@ -68,6 +68,10 @@ public:
 	 * choice). */
 	bool FindComp(const std::optional<std::string> &name, int32_t ordinal, const FrameSettings &settings,
 	              CompFacts *facts, std::string *error);
+	/* Makes the settings' downsample factor the composition's own, so that its frames are
+	 * rendered at the reduced size (rather than at full size and then scaled down). The project
+	 * file is not touched. */
+	bool RenderAtFactor(const CompFacts &comp, const FrameSettings &settings, std::string *error);
 	/* Every layer of every composition at best quality (best) or, where it was best, at standard
 	 * quality (draft); wireframe layers stay as they are. The project file is not touched. */
 	bool OverrideQuality(bool best, std::string *error);

@@ -158,6 +158,7 @@ RenderStatus WorkerJob(const Plan &plan, const std::vector<int64_t> &frames, Fra
 	CompFacts comp;
 	if (!engine.Start(&error) || !engine.OpenProject(plan.args.project, &error) ||
 	    !engine.FindComp(std::nullopt, plan.comp.ordinal, plan.settings, &comp, &error) ||
+	    !engine.RenderAtFactor(comp, plan.settings, &error) ||
 	    (plan.args.best && !engine.OverrideQuality(*plan.args.best, &error))) {
 		sink.Failed(error);
 		return kRenderFailed;
@@ -232,7 +233,8 @@ int RunRender(const RenderArgs &args)
 	if (plan.frames.size() > 1 && !pattern.HasFrameNumber())
 		return Fail("the output \"" + plan.pattern + "\" needs a run of # for the frame number to hold " +
 		            std::to_string(plan.frames.size()) + " frames", 2);
-	if (args.best && !engine.OverrideQuality(*args.best, &error))
+	if (!engine.RenderAtFactor(plan.comp, plan.settings, &error) ||
+	    (args.best && !engine.OverrideQuality(*args.best, &error)))
 		return Fail(error);
 	engine.LimitMemory(plan.memoryLimit);
 
