@@ -12,8 +12,8 @@
 
 namespace {
 
-int32_t gLiveFrames = 0;
-/* The frames in the cache by serial: a candidate judged after a purge finds its frame gone. */
+/* The frames in the cache by serial (their count is the live frames): a candidate judged after a
+ * purge finds its frame gone. */
 std::unordered_map<uint32_t, BEEp_CachedFrame *> gFramesBySerial;
 
 BEEp_Candidate CandidateOf(const MC_Stuff &stuff)
@@ -72,7 +72,6 @@ ErrCode Purge(void *refcon, MC_BagH, int32_t, const MC_Stuff *, int32_t mode, FI
 	BM_DisposeWorld(frame->world);
 	gFramesBySerial.erase(frame->serial);
 	delete frame;
-	--gLiveFrames;
 	*answer = MC_PurgeDelete;
 	return VT_ErrNone;
 }
@@ -246,7 +245,7 @@ ErrCode BEEp_CacheCandidates(BEE_ItemH item, const BEE_RenderOptions &snapped,
 
 int32_t BEEp_CacheLiveFrames(void)
 {
-	return gLiveFrames;
+	return (int32_t)gFramesBySerial.size();
 }
 
 ErrCode BEEp_CacheAddFrame(BEE_ItemH item, const BEE_RenderOptions *options, BM_WorldH world,
@@ -283,7 +282,6 @@ ErrCode BEEp_CacheAddFrame(BEE_ItemH item, const BEE_RenderOptions *options, BM_
 	                              &index))
 		return drop(err);
 	cached->index = index;
-	++gLiveFrames;
 	gFramesBySerial[cached->serial] = cached;
 	/* from here on the stuff owns the frame: deleting it disposes of the world */
 	ErrCode err = MC_AddStuffToSortDir(dir, index);

@@ -10,9 +10,7 @@
  */
 #include "BEE/indep/BEEp_Geometry.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -358,19 +356,19 @@ ErrCode SourceAspect(BEE_LayerH layer, double dst, double *source)
 
 ErrCode BEEp_LayerAspectsUnder(BEE_LayerH layer, BEE_LayerH parent, double *source, double *destination)
 {
-	/* The destination is the parent's source aspect, which may itself fall back to the parent's
-	 * own destination: walk up to the first parent with an aspect of its own, at most as many
-	 * steps as the composition has layers (a damaged chain could loop). */
-	double dst = CompAspect(BEEp_LayerRec(layer).comp);
-	std::vector<BEE_LayerH> chain;
-	for (BEE_LayerH at = parent; at && chain.size() < 1024; at = NamedParent(at)) {
-		if (std::find(chain.begin(), chain.end(), at) != chain.end() || at == layer)
-			break;
-		chain.push_back(at);
-	}
-	for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-		if (ErrCode err = SourceAspect(*it, dst, &dst))
+	/* The destination is the parent's source aspect, which falls back to the parent's own
+	 * destination: the nearest ancestor with an aspect of its own gives it, else the composition.
+	 * A damaged chain could loop: it is followed at most as many steps as there are layers. */
+	const BEE_ItemH comp = BEEp_LayerRec(layer).comp;
+	int32_t steps = comp && BEEp_IsItem(comp) && BEEp_Rec(comp).kind == BEE_ItemComp
+	                    ? BEEp_Count(BEEp_Rec(comp).u.comp.layers)
+	                    : 0;
+	double dst = 0.0;
+	for (BEE_LayerH at = parent; at && at != layer && steps-- > 0 && dst == 0.0; at = NamedParent(at))
+		if (ErrCode err = SourceAspect(at, 0.0, &dst))
 			return err;
+	if (dst == 0.0)
+		dst = CompAspect(comp);
 	double src = dst;
 	if (ErrCode err = SourceAspect(layer, dst, &src))
 		return err;
@@ -434,18 +432,30 @@ ErrCode BEEp_ParentWorld4(BEE_LayerH layer, const T_Time &layerTime, M_Matrix4 *
 
 /* ---- public ------------------------------------------------------------------------------------- */
 
-ErrCode BEE_GetLayerToCompMatrixPlus(BEE_LayerH layer, const T_Time *layerTime, const M_FixedPoint *origin,
-                                     M_Matrix3 *matrix)
+namespace {
+
+/* The layer's matrix in the form the layer function gives, zeroed on failure. */
+template <typename Matrix, typename LayerFn>
+ErrCode LayerMatrix(BEE_LayerH layer, const T_Time *layerTime, const M_FixedPoint *origin, Matrix *matrix,
+                    int32_t site, const char *operation, LayerFn of)
 {
 	if (matrix)
 		matrix->SetZero();
-	if (ErrCode err = CheckArgs(layer, layerTime, matrix, BEEp_SiteGeomMatrix2D, "BEE_GetLayerToCompMatrix"))
+	if (ErrCode err = CheckArgs(layer, layerTime, matrix, site, operation))
 		return err;
-	M_Matrix3 m;
-	if (ErrCode err = Comp3(layer, *layerTime, origin, &m))
+	Matrix m;
+	if (ErrCode err = of(layer, *layerTime, origin, &m))
 		return err;
 	*matrix = m;
 	return VT_ErrNone;
+}
+
+} // namespace
+
+ErrCode BEE_GetLayerToCompMatrixPlus(BEE_LayerH layer, const T_Time *layerTime, const M_FixedPoint *origin,
+                                     M_Matrix3 *matrix)
+{
+	return LayerMatrix(layer, layerTime, origin, matrix, BEEp_SiteGeomMatrix2D, "BEE_GetLayerToCompMatrix", Comp3);
 }
 
 ErrCode BEE_GetLayerToCompMatrix(BEE_LayerH layer, const T_Time *layerTime, M_Matrix3 *matrix)
@@ -456,15 +466,8 @@ ErrCode BEE_GetLayerToCompMatrix(BEE_LayerH layer, const T_Time *layerTime, M_Ma
 ErrCode BEE_GetLayerToWorldMatrix3DPlus(BEE_LayerH layer, const T_Time *layerTime, const M_FixedPoint *origin,
                                         M_Matrix4 *matrix)
 {
-	if (matrix)
-		matrix->SetZero();
-	if (ErrCode err = CheckArgs(layer, layerTime, matrix, BEEp_SiteGeomMatrix3D, "BEE_GetLayerToWorldMatrix3D"))
-		return err;
-	M_Matrix4 m;
-	if (ErrCode err = World4(layer, *layerTime, origin, &m))
-		return err;
-	*matrix = m;
-	return VT_ErrNone;
+	return LayerMatrix(layer, layerTime, origin, matrix, BEEp_SiteGeomMatrix3D, "BEE_GetLayerToWorldMatrix3D",
+	                   World4);
 }
 
 ErrCode BEE_GetLayerToWorldMatrix3D(BEE_LayerH layer, const T_Time *layerTime, M_Matrix4 *matrix)
